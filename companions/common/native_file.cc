@@ -1,0 +1,25 @@
+#include "native_file.h"
+
+namespace companion {
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool PendingFile::Commit(bool durable) {
+  if (!file_.is_open()) return false;
+  bool ok = !durable || file_.Flush();
+  file_.Close();
+  ok = ok && ReplaceFile(temp_path_, target_);
+  if (ok) temp_path_.clear();
+  return ok;
+}
+
+void PendingFile::Discard() {
+  file_.Close();
+  if (!temp_path_.empty()) RemoveFile(temp_path_);
+  temp_path_.clear();
+}
+
+}  // namespace companion

@@ -1,0 +1,111 @@
+#ifndef QOR_COMPANIONS_COMMON_NATIVE_FILE_H_
+#define QOR_COMPANIONS_COMMON_NATIVE_FILE_H_
+
+// The small file layer the outside libraries share. Every path here is UTF-8
+// on both platforms; `PathFromCaller` turns what a caller passed through the C
+// interface (UTF-8 on Linux, the ANSI code page on Windows) into it.
+// Functions are thread-safe; a File object is used by one thread at a time,
+// except ReadAt/WriteAt, which may run concurrently on one File.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace companion {
+
+std::string PathFromCaller(const char* path);
+
+enum class Kind { kMissing, kFile, kDirectory, kLink, kOther };
+
+struct Status {
+  Kind kind = Kind::kMissing;
+  uint64_t size = 0;
+  int64_t mtime = 0;       // seconds since 1970, UTC
+  uint32_t unix_mode = 0;  // permission bits where the platform has them
+};
+
+// lstat-like: a symbolic link (or reparse point) is reported as kLink.
+Status StatNoFollow(const std::string& path);
+
+struct DirEntry {
+  std::string name;
+  Status status;  // not following links
+};
+bool ListDirectory(const std::string& path, std::vector<DirEntry>* entries);
+
+bool MakeDirectory(const std::string& path);  // true when it exists afterwards
+bool RemoveFile(const std::string& path);
+// Renames `from` over `to` in one step: readers see the old or the new file.
+bool ReplaceFile(const std::string& from, const std::string& to);
+bool SetModificationTime(const std::string& path, int64_t mtime);
+bool SetExecutable(const std::string& path);
+bool CanMakeSymbolicLinks();
+bool MakeSymbolicLink(const std::string& target, const std::string& path);
+bool ReadSymbolicLink(const std::string& path, std::string* target);
+// Two names for one file on disk.
+bool SameFile(const std::string& a, const std::string& b);
+
+// The local calendar time of a Unix time (thread-safe).
+bool ToLocalTime(int64_t unix_time, std::tm* out);
+
+// The folder part of `path` including its last separator ("" for a bare name).
+std::string FolderOf(const std::string& path);
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool OpenRead(const std::string& path);
+  // Creates a new, empty file beside `target` (same folder, so that
+  // ReplaceFile can move it over the target) and returns its name.
+  bool CreateTempBeside(const std::string& target, std::string* temp_path);
+
+  bool is_open() const { return handle_ != kInvalid; }
+  bool Size(uint64_t* size) const;
+  // Positional reads and writes; the file offset of Read/Write is untouched.
+  bool ReadAt(uint64_t offset, void* buffer, size_t length, size_t* read) const;
+  bool WriteAt(uint64_t offset, const void* buffer, size_t length) const;
+  // Sequential reads and writes from the current offset.
+  bool Read(void* buffer, size_t length, size_t* read);
+  bool Write(const void* buffer, size_t length);
+  bool Seek(uint64_t offset);
+  bool Truncate(uint64_t length);
+  bool Flush();  // to the disk, before a rename makes the file visible
+  void Close();
+
+ private:
+  static constexpr intptr_t kInvalid = -1;
+  intptr_t handle_ = kInvalid;
+};
+
+// A temporary file that is removed unless Commit renames it over its target.
+class PendingFile {
+ public:
+  explicit PendingFile(std::string target) : target_(std::move(target)) {}
+  ~PendingFile() { Discard(); }
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+  bool Create() { return file_.CreateTempBeside(target_, &temp_path_); }
+  File& file() { return file_; }
+  const std::string& temp_path() const { return temp_path_; }
+  // Closes the file and renames it into place; `durable` first flushes it
+  // to the disk, for files that replace the only copy of something.
+  bool Commit(bool durable);
+  void Discard();
+
+ private:
+  std::string target_;
+  std::string temp_path_;
+  File file_;
+};
+
+}  // namespace companion
+
+#endif  // QOR_COMPANIONS_COMMON_NATIVE_FILE_H_

@@ -1,0 +1,65 @@
+#ifndef QOR_COMPANIONS_QUICKSFS_DEFLATE_PIPELINE_H_
+#define QOR_COMPANIONS_QUICKSFS_DEFLATE_PIPELINE_H_
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quicksfs {
+
+// One piece of one file to compress. A file's pieces form one raw deflate
+// stream: every piece but the last ends on a byte boundary (a sync flush) and
+// the next is compressed with the 32 KiB before it as its dictionary, so
+// pieces compress in parallel and still concatenate into one valid stream.
+struct ChunkJob {
+  const std::string* path;
+  uint64_t offset;
+  uint32_t length;
+  bool last;
+};
+
+struct ChunkResult {
+  bool ok = false;
+  uint32_t crc = 0;
+  std::string deflated;
+};
+
+// Compresses jobs on worker threads and hands the results back in job order,
+// with at most a few chunks in memory at a time.
+class DeflatePipeline {
+ public:
+  DeflatePipeline(std::vector<ChunkJob> jobs, unsigned threads);
+  ~DeflatePipeline();
+  DeflatePipeline(const DeflatePipeline&) = delete;
+  DeflatePipeline& operator=(const DeflatePipeline&) = delete;
+
+  // The next job's result, in job order; false once every job was taken.
+  bool Next(ChunkResult* result);
+
+  static constexpr uint32_t kChunkSize = 1u << 20;
+
+ private:
+  void Work();
+
+  std::vector<ChunkJob> jobs_;
+  size_t window_;
+  std::vector<ChunkResult> slots_;
+  std::vector<bool> ready_;
+  std::mutex mutex_;
+  std::condition_variable job_wanted_;
+  std::condition_variable result_ready_;
+  size_t next_job_ = 0;
+  size_t next_result_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+// Threads for compression and extraction: the machine's cores, at most 8.
+unsigned WorkerThreads();
+
+}  // namespace quicksfs
+
+#endif  // QOR_COMPANIONS_QUICKSFS_DEFLATE_PIPELINE_H_

@@ -1,0 +1,71 @@
+#ifndef QOR_COMPANIONS_QUICKSFS_ZIP_FORMAT_H_
+#define QOR_COMPANIONS_QUICKSFS_ZIP_FORMAT_H_
+
+// The parts of the ZIP format (PKWARE APPNOTE 6.3) that packing and
+// extraction share: record signatures, field limits and little-endian access.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace quicksfs {
+
+constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
+constexpr uint32_t kCentralHeaderSignature = 0x02014b50;
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kZip64EndSignature = 0x06064b50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
+
+constexpr size_t kLocalHeaderSize = 30;
+constexpr size_t kCentralHeaderSize = 46;
+constexpr size_t kEndSize = 22;
+constexpr size_t kZip64EndSize = 56;
+constexpr size_t kZip64LocatorSize = 20;
+
+constexpr uint16_t kExtraZip64 = 0x0001;
+constexpr uint16_t kExtraTimestamp = 0x5455;
+constexpr uint16_t kExtraUnicodePath = 0x7075;
+
+constexpr uint16_t kMethodStored = 0;
+constexpr uint16_t kMethodDeflate = 8;
+constexpr uint16_t kFlagEncrypted = 1u << 0;
+constexpr uint16_t kFlagUtf8 = 1u << 11;
+
+constexpr uint16_t kHostUnix = 3;
+constexpr uint32_t kUnixTypeMask = 0170000;
+constexpr uint32_t kUnixLink = 0120000;
+constexpr uint32_t kUnixDirectory = 0040000;
+constexpr uint32_t kUnixFile = 0100000;
+constexpr uint32_t kDosDirectory = 0x10;
+
+constexpr uint64_t kMax16 = 0xFFFF;
+constexpr uint64_t kMax32 = 0xFFFFFFFF;
+
+inline uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Get32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint64_t Get64(const unsigned char* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
+
+inline void Put16(std::string* out, uint64_t value) {
+  out->push_back(static_cast<char>(value & 0xFF));
+  out->push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+inline void Put32(std::string* out, uint64_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, (value >> 16) & 0xFFFF);
+}
+inline void Put64(std::string* out, uint64_t value) {
+  Put32(out, value & 0xFFFFFFFF);
+  Put32(out, value >> 32);
+}
+
+// MS-DOS date and time fields (local time, 2-second steps) of a Unix time,
+// and back. Times before 1980 become 1980-01-01.
+uint32_t DosDateTime(int64_t unix_time);
+int64_t UnixTimeOfDos(uint32_t dos_date_time);
+
+}  // namespace quicksfs
+
+#endif  // QOR_COMPANIONS_QUICKSFS_ZIP_FORMAT_H_

@@ -1,0 +1,48 @@
+#ifndef QOR_COMPANIONS_QUICKSFS_ZIP_READER_H_
+#define QOR_COMPANIONS_QUICKSFS_ZIP_READER_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "entry_names.h"
+
+namespace quicksfs {
+
+// Reads a ZIP file's central directory and extracts its entries.
+class ZipReader {
+ public:
+  // QSFS_OK, or why the file is not a package this reader can use.
+  int Open(const std::string& path);
+  // Checks every entry first and writes nothing when one is unsafe; then
+  // writes folders, files (in parallel, each through a temporary file) and
+  // last the symbolic links.
+  int ExtractAll(const std::string& folder) const;
+
+  struct Entry {
+    std::string name;  // UTF-8
+    uint16_t made_by = 0;
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint32_t crc = 0;
+    uint64_t compressed = 0;
+    uint64_t size = 0;
+    uint64_t local_offset = 0;
+    uint32_t external = 0;
+    int64_t mtime = 0;
+    bool IsFolder() const;
+    bool IsLink() const;
+  };
+  const std::vector<Entry>& entries() const { return entries_; }
+
+ private:
+  int ReadCentralDirectory(const std::string& directory, uint64_t count);
+
+  std::string path_;
+  uint64_t file_size_ = 0;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace quicksfs
+
+#endif  // QOR_COMPANIONS_QUICKSFS_ZIP_READER_H_
