@@ -2,8 +2,8 @@
 #define QOR_COMPANIONS_COMMON_NATIVE_FILE_H_
 
 // The small file layer the outside libraries share. Every path here is UTF-8
-// on both platforms; `PathFromCaller` turns what a caller passed through the C
-// interface (UTF-8 on Linux, the ANSI code page on Windows) into it.
+// on both platforms; `TextFromCaller` turns a text a caller passed through
+// the C interface (UTF-8 on Linux, the ANSI code page on Windows) into it.
 // Functions are thread-safe; a File object is used by one thread at a time,
 // except ReadAt/WriteAt, which may run concurrently on one File.
 
@@ -14,7 +14,7 @@
 
 namespace companion {
 
-std::string PathFromCaller(const char* path);
+std::string TextFromCaller(const char* path);
 
 enum class Kind { kMissing, kFile, kDirectory, kLink, kOther };
 
@@ -40,6 +40,8 @@ bool RemoveFile(const std::string& path);
 bool ReplaceFile(const std::string& from, const std::string& to);
 bool SetModificationTime(const std::string& path, int64_t mtime);
 bool SetExecutable(const std::string& path);
+// Gives `to` the permission bits of `from` (nothing to do on Windows).
+bool CopyPermissions(const std::string& from, const std::string& to);
 bool CanMakeSymbolicLinks();
 bool MakeSymbolicLink(const std::string& target, const std::string& path);
 bool ReadSymbolicLink(const std::string& path, std::string* target);

@@ -34,7 +34,7 @@ int Fd(intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
-std::string PathFromCaller(const char* path) { return path ? path : ""; }
+std::string TextFromCaller(const char* path) { return path ? path : ""; }
 
 Status StatNoFollow(const std::string& path) {
   struct stat st;
@@ -87,6 +87,11 @@ bool SetExecutable(const std::string& path) {
   // Execute permission wherever read permission is granted, as umask allowed.
   mode_t mode = st.st_mode & 0777;
   return chmod(path.c_str(), mode | ((mode & 0444) >> 2)) == 0;
+}
+
+bool CopyPermissions(const std::string& from, const std::string& to) {
+  struct stat st;
+  return stat(from.c_str(), &st) == 0 && chmod(to.c_str(), st.st_mode & 07777) == 0;
 }
 
 bool CanMakeSymbolicLinks() { return true; }

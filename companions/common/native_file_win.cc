@@ -58,7 +58,7 @@ HANDLE H(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 }  // namespace
 
-std::string PathFromCaller(const char* path) { return path ? Utf8(Wide(path, CP_ACP)) : std::string(); }
+std::string TextFromCaller(const char* path) { return path ? Utf8(Wide(path, CP_ACP)) : std::string(); }
 
 Status StatNoFollow(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
@@ -107,6 +107,8 @@ bool SetModificationTime(const std::string& path, int64_t mtime) {
 }
 
 bool SetExecutable(const std::string&) { return true; }  // no such permission bit
+
+bool CopyPermissions(const std::string&, const std::string&) { return true; }
 
 bool CanMakeSymbolicLinks() { return false; }
 

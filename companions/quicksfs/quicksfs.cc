@@ -24,7 +24,7 @@ extern "C" {
 
 QSFS_HANDLE QSFS_Open(const char* path, int mode) {
   try {
-    std::string target = companion::PathFromCaller(path);
+    std::string target = companion::TextFromCaller(path);
     if (target.empty()) return nullptr;
     auto package = std::make_unique<Package>();
     if (mode == QSFS_MODE_CREATE) {
@@ -46,7 +46,7 @@ int QSFS_AddAllFiles(QSFS_HANDLE handle, const char* folder) {
   Package* package = FromHandle(handle);
   if (!package || !package->writer || !folder) return QSFS_E_ARGUMENT;
   try {
-    return package->writer->AddFolder(companion::PathFromCaller(folder));
+    return package->writer->AddFolder(companion::TextFromCaller(folder));
   } catch (...) {
     package->writer->Fail(QSFS_E_IO);
     return QSFS_E_IO;
@@ -57,7 +57,7 @@ int QSFS_ExtractAllFiles(QSFS_HANDLE handle, const char* folder) {
   Package* package = FromHandle(handle);
   if (!package || !package->reader || !folder || !*folder) return QSFS_E_ARGUMENT;
   try {
-    return package->reader->ExtractAll(companion::PathFromCaller(folder));
+    return package->reader->ExtractAll(companion::TextFromCaller(folder));
   } catch (...) {
     return QSFS_E_IO;
   }
