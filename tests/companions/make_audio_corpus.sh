@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Generates the recording-check corpus into <folder>: speech synthesised with
+# espeak-ng, shaped with sox. One file per judgement; the file name starts
+# with the judgement the library must give. Nothing of it is committed.
+set -euo pipefail
+out=$1
+mkdir -p "$out"
+cd "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+say() {  # <voice> <text> <file>: 16 kHz mono 16-bit speech
+  espeak-ng -v "$1" -s 150 -w "$work/raw.wav" "$2"
+  sox "$work/raw.wav" -r 16000 -b 16 -c 1 "$3" norm -3
+}
+rms() { sox "$1" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }'; }
+length() { soxi -D "$1"; }
+# <speech> <snr dB> <out>: white noise at the speech's overall RMS minus snr.
+with_noise() {
+  local amplitude
+  amplitude=$(awk -v r="$(rms "$1")" -v s="$2" 'BEGIN { printf "%.6f", r * 10 ^ (-s / 20) / 0.577 }')
+  sox -n -r 16000 -b 16 -c 1 "$work/noise.wav" synth "$(length "$1")" whitenoise vol "$amplitude"
+  sox -m -v 1 "$1" -v 1 "$work/noise.wav" "$3"
+}
+
+english="The quick brown fox jumps over the lazy dog, and then it runs into the forest to find some food."
+mandarin="今天天气很好，我们一起去公园散步吧。"
+say en-us "$english" "$work/en.wav"
+say cmn "$mandarin" "$work/zh.wav"
+
+cp "$work/en.wav" normal_english.wav
+cp "$work/zh.wav" normal_mandarin.wav
+sox "$work/en.wav" -r 44100 -c 2 normal_44k_stereo.wav
+say en-us "$english $english $english" normal_20s.wav
+sox "$work/en.wav" normal_soft.wav vol 0.25
+with_noise "$work/zh.wav" 30 normal_room_noise.wav
+sox -n -r 16000 -b 16 -c 1 no_input_silence.wav trim 0 3
+sox -n -r 16000 -b 16 -c 1 no_speech_hiss.wav synth 3 pinknoise vol 0.03
+sox "$work/en.wav" no_speech_quiet.wav vol 0.004
+say en-us "yes" too_short_word.wav
+sox too_short_word.wav speech_too_short.wav pad 1 1.5
+sox "$work/en.wav" clipping.wav vol 2.5 2>/dev/null
+sox "$work/en.wav" severe_clipping.wav vol 12 2>/dev/null
+with_noise "$work/en.wav" 8 low_snr_8db.wav
+with_noise "$work/en.wav" 0 severe_snr_0db.wav
