@@ -7,11 +7,20 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+bool MakeDirectories(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && (trimmed.back() == '/' || trimmed.back() == '\\')) trimmed.pop_back();
+  if (trimmed.empty() || IsDirectory(trimmed)) return true;
+  std::string parent = FolderOf(trimmed);
+  if (!parent.empty() && parent.size() < trimmed.size() && !MakeDirectories(parent)) return false;
+  return MakeDirectory(trimmed) || IsDirectory(trimmed);
+}
+
 bool PendingFile::Commit(bool durable) {
   if (!file_.is_open()) return false;
   bool ok = !durable || file_.Flush();
   file_.Close();
-  ok = ok && ReplaceFile(temp_path_, target_);
+  ok = ok && RenameOver(temp_path_, target_);
   if (ok) temp_path_.clear();
   return ok;
 }

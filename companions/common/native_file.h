@@ -35,9 +35,13 @@ struct DirEntry {
 bool ListDirectory(const std::string& path, std::vector<DirEntry>* entries);
 
 bool MakeDirectory(const std::string& path);  // true when it exists afterwards
+// Makes `path` and every missing folder above it; an existing folder, or a
+// link to one, is fine.
+bool MakeDirectories(const std::string& path);
+bool IsDirectory(const std::string& path);  // following links
 bool RemoveFile(const std::string& path);
 // Renames `from` over `to` in one step: readers see the old or the new file.
-bool ReplaceFile(const std::string& from, const std::string& to);
+bool RenameOver(const std::string& from, const std::string& to);
 bool SetModificationTime(const std::string& path, int64_t mtime);
 bool SetExecutable(const std::string& path);
 // Gives `to` the permission bits of `from` (nothing to do on Windows).
@@ -65,7 +69,7 @@ class File {
 
   bool OpenRead(const std::string& path);
   // Creates a new, empty file beside `target` (same folder, so that
-  // ReplaceFile can move it over the target) and returns its name.
+  // RenameOver can move it over the target) and returns its name.
   bool CreateTempBeside(const std::string& target, std::string* temp_path);
 
   bool is_open() const { return handle_ != kInvalid; }

@@ -68,9 +68,14 @@ bool MakeDirectory(const std::string& path) {
   return errno == EEXIST && StatNoFollow(path).kind == Kind::kDirectory;
 }
 
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
-bool ReplaceFile(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
+bool RenameOver(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
 
 bool SetModificationTime(const std::string& path, int64_t mtime) {
   struct timespec times[2];

@@ -273,7 +273,7 @@ int ZipReader::ExtractAll(const std::string& folder) const {
 
   // 2. Folders, one by one; none may be a link this extraction did not make
   //    (links are made last, so none of them is met here).
-  if (!companion::MakeDirectory(folder)) return QSFS_E_IO;
+  if (!companion::MakeDirectories(folder)) return QSFS_E_IO;
   std::set<std::string> made;
   auto make_folders = [&](const EntryPath& path, size_t count) {
     for (size_t depth = 1; depth <= count; ++depth) {

@@ -1,0 +1,166 @@
+// Linux only: symbolic links, and packages exchanged with Info-ZIP and
+// Python's zipfile, and the limits of the classic format (ZIP64).
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "companion_libraries.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::QuickSfs;
+using testsupport::ReadTree;
+using testsupport::TempDir;
+using testsupport::Tree;
+using testsupport::WriteTree;
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+// Runs a Python script (written to a file: it may hold any quote) with arguments.
+int Python(const TempDir& temp, const std::string& script, const std::vector<std::string>& args) {
+  std::string path = temp.Child("script.py");
+  testsupport::WriteFile(path, script);
+  std::string command = "python3 " + Quote(path);
+  for (const std::string& arg : args) command += " " + Quote(arg);
+  return Shell(command);
+}
+
+Tree ChineseTree() {
+  return {{"说明.txt", "你好，世界\n"},
+          {"空.txt", ""},
+          {"空文件夹/", ""},
+          {"目录/子目录/数据.bin", std::string(300000, 'x') + "end"},
+          {"目录/", ""},
+          {"目录/子目录/", ""}};
+}
+
+TEST(QuickSfsPosixTest, OurPackagesOpenInInfoZipAndPython) {
+  TempDir temp;
+  WriteTree(temp.Child("src"), ChineseTree());
+  ASSERT_EQ(QuickSfs().Pack(temp.Child("ours.zip"), temp.Child("src")), QSFS_OK);
+  EXPECT_EQ(Shell("unzip -tq " + Quote(temp.Child("ours.zip")) + " >/dev/null"), 0);
+  ASSERT_EQ(Shell("unzip -q " + Quote(temp.Child("ours.zip")) + " -d " + Quote(temp.Child("by-unzip"))), 0);
+  EXPECT_EQ(ReadTree(temp.Child("by-unzip")), ChineseTree());
+  // Python checks every CRC and extracts with the UTF-8 names.
+  std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\nz.extractall(sys.argv[2])\n";
+  ASSERT_EQ(Python(temp, script, {temp.Child("ours.zip"), temp.Child("by-python")}), 0);
+  EXPECT_EQ(ReadTree(temp.Child("by-python")), ChineseTree());
+}
+
+TEST(QuickSfsPosixTest, PackagesOfInfoZipAndPythonExtract) {
+  TempDir temp;
+  WriteTree(temp.Child("src"), ChineseTree());
+  ASSERT_EQ(Shell("cd " + Quote(temp.Child("src")) + " && zip -qr -9 ../info.zip ."), 0);
+  ASSERT_EQ(QuickSfs().Unpack(temp.Child("info.zip"), temp.Child("from-info")), QSFS_OK);
+  EXPECT_EQ(ReadTree(temp.Child("from-info")), ChineseTree());
+  // Python, with ZIP64 records forced on every entry and a stored one.
+  std::string script =
+      "import zipfile,sys,os\n"
+      "with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "  for root, dirs, files in os.walk(sys.argv[1]):\n"
+      "    for d in dirs:\n"
+      "      p = os.path.join(root, d); z.write(p, os.path.relpath(p, sys.argv[1]))\n"
+      "    for f in files:\n"
+      "      p = os.path.join(root, f); n = os.path.relpath(p, sys.argv[1])\n"
+      "      with open(p, 'rb') as src, z.open(n, 'w', force_zip64=True) as dst: dst.write(src.read())\n";
+  ASSERT_EQ(Python(temp, script, {temp.Child("src"), temp.Child("py.zip")}), 0);
+  ASSERT_EQ(QuickSfs().Unpack(temp.Child("py.zip"), temp.Child("from-python")), QSFS_OK);
+  EXPECT_EQ(ReadTree(temp.Child("from-python")), ChineseTree());
+}
+
+TEST(QuickSfsPosixTest, LinksInsideTheFolderRoundTripAndLinksOutAreRefused) {
+  TempDir temp;
+  WriteTree(temp.Child("src"), {{"data/file.txt", "x"}});
+  fs::create_symlink("../data/file.txt", fs::u8path(temp.Child("src/data/../link")));
+  fs::create_symlink("data", fs::u8path(temp.Child("src/folder-link")));
+  ASSERT_EQ(QuickSfs().Pack(temp.Child("links.zip"), temp.Child("src")), QSFS_OK);
+  // "link" sits at the top and points one level up: out of the folder.
+  EXPECT_EQ(QuickSfs().Unpack(temp.Child("links.zip"), temp.Child("out")), QSFS_E_UNSAFE);
+  EXPECT_FALSE(fs::exists(fs::u8path(temp.Child("out/data/file.txt"))));
+
+  fs::remove(fs::u8path(temp.Child("src/link")));
+  fs::create_symlink("data/file.txt", fs::u8path(temp.Child("src/link")));
+  ASSERT_EQ(QuickSfs().Pack(temp.Child("links.zip"), temp.Child("src")), QSFS_OK);
+  ASSERT_EQ(QuickSfs().Unpack(temp.Child("links.zip"), temp.Child("out")), QSFS_OK);
+  EXPECT_EQ(ReadTree(temp.Child("out")), (Tree{{"data/", ""},
+                                               {"data/file.txt", "x"},
+                                               {"folder-link", "-> data"},
+                                               {"link", "-> data/file.txt"}}));
+}
+
+TEST(QuickSfsPosixTest, ExtractionNeverFollowsALinkItDidNotMake) {
+  TempDir temp;
+  WriteTree(temp.Child("src"), {{"escape/planted.txt", "evil"}});
+  ASSERT_EQ(QuickSfs().Pack(temp.Child("p.zip"), temp.Child("src")), QSFS_OK);
+  fs::create_directories(fs::u8path(temp.Child("outside")));
+  fs::create_directories(fs::u8path(temp.Child("target")));
+  fs::create_directory_symlink("../outside", fs::u8path(temp.Child("target/escape")));
+  EXPECT_EQ(QuickSfs().Unpack(temp.Child("p.zip"), temp.Child("target")), QSFS_E_UNSAFE);
+  EXPECT_TRUE(fs::is_empty(fs::u8path(temp.Child("outside"))));
+}
+
+TEST(QuickSfsPosixTest, MoreThan65535EntriesRoundTrip) {
+  TempDir temp;
+  const int kFiles = 70000;
+  for (int folder = 0; folder < 70; ++folder) {
+    std::string dir = temp.Child("src/" + std::to_string(folder));
+    fs::create_directories(dir);
+    for (int i = 0; i < kFiles / 70; ++i) {
+      FILE* file = std::fopen((dir + "/" + std::to_string(i)).c_str(), "wb");
+      std::fputs(std::to_string(i).c_str(), file);
+      std::fclose(file);
+    }
+  }
+  ASSERT_EQ(QuickSfs().Pack(temp.Child("many.zip"), temp.Child("src")), QSFS_OK);
+  std::string count = "import zipfile,sys\nn=len(zipfile.ZipFile(sys.argv[1]).infolist())\nsys.exit(0 if n==" +
+                      std::to_string(kFiles + 70) + " else 1)";
+  EXPECT_EQ(Python(temp, count, {temp.Child("many.zip")}), 0);
+  ASSERT_EQ(QuickSfs().Unpack(temp.Child("many.zip"), temp.Child("out")), QSFS_OK);
+  EXPECT_EQ(Shell("diff -r " + Quote(temp.Child("src")) + " " + Quote(temp.Child("out"))), 0);
+}
+
+TEST(QuickSfsPosixTest, FileOver4GiBRoundTrips) {
+  TempDir temp;
+  const uint64_t kSize = (uint64_t{4} << 30) + 12345;
+  fs::create_directories(fs::u8path(temp.Child("src")));
+  {
+    FILE* file = std::fopen(temp.Child("src/huge.bin").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("start", file);
+    ASSERT_EQ(fseeko(file, static_cast<off_t>(kSize - 3), SEEK_SET), 0);
+    std::fputs("end", file);
+    std::fclose(file);
+  }
+  ASSERT_EQ(QuickSfs().Pack(temp.Child("huge.zip"), temp.Child("src")), QSFS_OK);
+  // Info-ZIP reads the ZIP64 size; the data's CRC is checked by extraction.
+  std::string listing = temp.Child("listing.txt");
+  ASSERT_EQ(Shell("unzip -l " + Quote(temp.Child("huge.zip")) + " > " + Quote(listing)), 0);
+  EXPECT_NE(testsupport::ReadFile(listing).find(std::to_string(kSize) + " "), std::string::npos);
+  ASSERT_EQ(QuickSfs().Unpack(temp.Child("huge.zip"), temp.Child("out")), QSFS_OK);
+  EXPECT_EQ(fs::file_size(temp.Child("out/huge.bin")), kSize);
+  {
+    FILE* file = std::fopen(temp.Child("out/huge.bin").c_str(), "rb");
+    char head[6] = {}, tail[4] = {};
+    ASSERT_EQ(std::fread(head, 1, 5, file), 5u);
+    ASSERT_EQ(fseeko(file, static_cast<off_t>(kSize - 3), SEEK_SET), 0);
+    ASSERT_EQ(std::fread(tail, 1, 3, file), 3u);
+    std::fclose(file);
+    EXPECT_STREQ(head, "start");
+    EXPECT_STREQ(tail, "end");
+  }
+  // The zeros came back as a hole, not as 4 GiB written to the disk.
+  struct stat st;
+  ASSERT_EQ(stat(temp.Child("out/huge.bin").c_str(), &st), 0);
+  EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, uint64_t{64} << 20);
+}
+
+}  // namespace

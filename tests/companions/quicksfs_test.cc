@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "companion_libraries.h"
+#include "entry_names.h"
+#include "support/temp_dir.h"
+#include "zip_format.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::QuickSfs;
+using testsupport::ReadTree;
+using testsupport::TempDir;
+using testsupport::Tree;
+using testsupport::WriteTree;
+
+std::string RandomBytes(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// Text that compresses, over more than one 1 MiB compression chunk.
+std::string CompressibleText(size_t size) {
+  std::string text;
+  for (int line = 0; text.size() < size; ++line) text += "line " + std::to_string(line) + " of some text\n";
+  text.resize(size);
+  return text;
+}
+
+Tree SampleTree() {
+  return {
+      {"readme.txt", "hello\n"},
+      {"空文件.txt", ""},
+      {"空文件夹/", ""},
+      {"资料/图片/照片.jpg", RandomBytes(70000, 1)},
+      {"资料/文本/长文.txt", CompressibleText(2500000)},
+      {"资料/随机.bin", RandomBytes(1 << 20 | 7, 2)},
+      {"a/b/c/d/e/deep.txt", "deep"},
+  };
+}
+
+// A package written by hand: stored entries with the given names, contents
+// and attributes, as other tools (or an attacker) could write them.
+struct Crafted {
+  std::string name;
+  std::string data;
+  uint32_t external = 0;  // Unix mode in the high half when made_by_unix
+  bool made_by_unix = false;
+};
+
+std::string CraftZip(const std::vector<Crafted>& entries) {
+  using namespace quicksfs;
+  std::string zip, directory;
+  for (const Crafted& entry : entries) {
+    uint32_t crc = 0;
+    for (unsigned char c : entry.data) {  // plain bitwise CRC-32, independent of zlib
+      crc ^= c;
+      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    uint64_t offset = zip.size();
+    std::string common;
+    Put16(&common, 20);
+    Put16(&common, kFlagUtf8);
+    Put16(&common, kMethodStored);
+    Put32(&common, 0x00210000);  // 1980-01-01
+    Put32(&common, crc);
+    Put32(&common, entry.data.size());
+    Put32(&common, entry.data.size());
+    Put16(&common, entry.name.size());
+    Put16(&common, 0);
+    Put32(&zip, kLocalHeaderSignature);
+    zip += common + entry.name + entry.data;
+    Put32(&directory, kCentralHeaderSignature);
+    Put16(&directory, entry.made_by_unix ? (kHostUnix << 8) | 30 : 20);
+    directory += common;
+    Put16(&directory, 0);
+    Put16(&directory, 0);
+    Put16(&directory, 0);
+    Put32(&directory, entry.external);
+    Put32(&directory, offset);
+    directory += entry.name;
+  }
+  uint64_t start = zip.size();
+  zip += directory;
+  Put32(&zip, kEndSignature);
+  Put32(&zip, 0);
+  Put16(&zip, entries.size());
+  Put16(&zip, entries.size());
+  Put32(&zip, directory.size());
+  Put32(&zip, start);
+  Put16(&zip, 0);
+  return zip;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::u8path(folder))) names.push_back(entry.path().filename().u8string());
+  return names;
+}
+
+TEST(QuickSfsTest, RoundTripKeepsNamesContentsEmptyFilesAndFolders) {
+  TempDir temp;
+  Tree tree = SampleTree();
+  WriteTree(temp.Child("源"), tree);
+  ASSERT_EQ(QuickSfs().Pack(temp.Child("包.apf"), temp.Child("源")), QSFS_OK);
+  ASSERT_EQ(QuickSfs().Unpack(temp.Child("包.apf"), temp.Child("目标/新")), QSFS_OK);
+  Tree expected = tree;
+  for (const char* folder : {"资料/", "资料/图片/", "资料/文本/", "a/", "a/b/", "a/b/c/", "a/b/c/d/", "a/b/c/d/e/"})
+    expected[folder] = "";
+  EXPECT_EQ(ReadTree(temp.Child("目标/新")), expected);
+  // Nothing but the package beside it: its temporary file is gone.
+  EXPECT_EQ(NamesIn(temp.path()).size(), 3u);
+}
+
+TEST(QuickSfsTest, PackageInsideThePackedFolderDoesNotPackItself) {
+  TempDir temp;
+  WriteTree(temp.Child("src"), {{"a.txt", "a"}});
+  ASSERT_EQ(QuickSfs().Pack(temp.Child("src/self.zip"), temp.Child("src")), QSFS_OK);
+  ASSERT_EQ(QuickSfs().Unpack(temp.Child("src/self.zip"), temp.Child("out")), QSFS_OK);
+  EXPECT_EQ(ReadTree(temp.Child("out")), (Tree{{"a.txt", "a"}}));
+}
+
+TEST(QuickSfsTest, FailedPackLeavesTheOlderPackageWholeAndNoTemporaryFile) {
+  TempDir temp;
+  testsupport::WriteFile(temp.Child("old.zip"), "the older package");
+  EXPECT_NE(QuickSfs().Pack(temp.Child("old.zip"), temp.Child("no such folder")), QSFS_OK);
+  EXPECT_EQ(testsupport::ReadFile(temp.Child("old.zip")), "the older package");
+  EXPECT_NE(QuickSfs().Pack(temp.Child("new.zip"), temp.Child("no such folder")), QSFS_OK);
+  EXPECT_EQ(NamesIn(temp.path()), std::vector<std::string>{"old.zip"});
+}
+
+TEST(QuickSfsTest, WrongHandlesAndModesFailWithoutCrashing) {
+  const auto& qsfs = QuickSfs();
+  TempDir temp;
+  EXPECT_EQ(qsfs.open(nullptr, QSFS_MODE_CREATE), nullptr);
+  EXPECT_EQ(qsfs.open(temp.Child("x.zip").c_str(), 7), nullptr);
+  EXPECT_EQ(qsfs.open(temp.Child("missing.zip").c_str(), QSFS_MODE_READ), nullptr);
+  EXPECT_NE(qsfs.add_all(nullptr, temp.path().c_str()), 0);
+  EXPECT_NE(qsfs.extract_all(nullptr, temp.path().c_str()), 0);
+  EXPECT_NE(qsfs.close(nullptr), 0);
+  // A handle opened for writing cannot extract.
+  QSFS_HANDLE writing = qsfs.open(temp.Child("w.zip").c_str(), QSFS_MODE_CREATE);
+  ASSERT_NE(writing, nullptr);
+  EXPECT_EQ(qsfs.extract_all(writing, temp.path().c_str()), QSFS_E_ARGUMENT);
+  EXPECT_EQ(qsfs.close(writing), QSFS_OK);
+}
+
+TEST(QuickSfsTest, EntriesLeavingTheTargetFolderRefuseThePackageBeforeWritingAnything) {
+  const char* kUnsafe[] = {"../evil.txt", "a/../../evil.txt", "..\\evil.txt", "/tmp/evil.txt", "\\evil.txt",
+                           "C:/evil.txt", "c:evil.txt", ".."};
+  for (const char* name : kUnsafe) {
+    SCOPED_TRACE(name);
+    TempDir temp;
+    testsupport::WriteFile(temp.Child("bad.zip"), CraftZip({{"ok.txt", "fine"}, {name, "evil"}}));
+    EXPECT_EQ(QuickSfs().Unpack(temp.Child("bad.zip"), temp.Child("out/in")), QSFS_E_UNSAFE);
+    EXPECT_FALSE(fs::exists(fs::u8path(temp.Child("out/in/ok.txt"))));
+    EXPECT_FALSE(fs::exists(fs::u8path(temp.Child("out/evil.txt"))));
+    EXPECT_FALSE(fs::exists(fs::u8path(temp.Child("evil.txt"))));
+  }
+}
+
+TEST(QuickSfsTest, DamagedPackagesFailWithACodeAndNeverCrash) {
+  TempDir temp;
+  WriteTree(temp.Child("src"), {{"a.txt", CompressibleText(3000)}, {"b/c.bin", RandomBytes(500, 3)}, {"d/", ""}});
+  ASSERT_EQ(QuickSfs().Pack(temp.Child("good.zip"), temp.Child("src")), QSFS_OK);
+  const std::string good = testsupport::ReadFile(temp.Child("good.zip"));
+  // Every cut, and a flipped bit at every byte: never a crash, never a
+  // success that wrote different contents.
+  int failures = 0, successes = 0;
+  for (size_t i = 0; i < 2 * good.size(); ++i) {
+    std::string damaged = good;
+    if (i < good.size()) {
+      damaged.resize(i);
+    } else {
+      damaged[i - good.size()] ^= 0x10;
+    }
+    std::string out = temp.Child("out" + std::to_string(i));
+    testsupport::WriteFile(temp.Child("bad.zip"), damaged);
+    int code = QuickSfs().Unpack(temp.Child("bad.zip"), out);
+    if (code == QSFS_OK) {
+      // ZIP protects contents, not names or times: a flip there may pass,
+      // but every file written must hold one of the packed contents.
+      for (const auto& [name, bytes] : ReadTree(out)) {
+        bool known = bytes.empty() || bytes == CompressibleText(3000) || bytes == RandomBytes(500, 3);
+        EXPECT_TRUE(known) << name << " after byte " << i - good.size();
+      }
+      ++successes;
+    } else {
+      ++failures;
+    }
+    std::error_code ignored;
+    fs::remove_all(fs::u8path(out), ignored);
+  }
+  EXPECT_GE(failures, static_cast<int>(good.size()));  // at least every cut
+  EXPECT_LT(successes, static_cast<int>(good.size()));
+}
+
+TEST(QuickSfsTest, EntryNameRules) {
+  struct Case {
+    const char* name;
+    bool safe;
+    std::vector<std::string> parts;
+  };
+  const Case kCases[] = {
+      {"a/b.txt", true, {"a", "b.txt"}},
+      {"./a//b/", true, {"a", "b"}},
+      {"dir\\file.txt", true, {"dir", "file.txt"}},
+      {"/", false, {}},
+      {"", false, {}},
+      {"a/../b", false, {}},
+      {"../b", false, {}},
+      {"/abs", false, {}},
+      {"D:/x", false, {}},
+  };
+  for (const Case& test : kCases) {
+    quicksfs::EntryPath path;
+    EXPECT_EQ(quicksfs::ParseEntryName(test.name, &path), test.safe) << test.name;
+    if (test.safe) {
+      EXPECT_EQ(path.parts, test.parts) << test.name;
+    }
+  }
+  quicksfs::EntryPath link;
+  ASSERT_TRUE(quicksfs::ParseEntryName("a/b/link", &link));
+  EXPECT_TRUE(quicksfs::IsContainedLinkTarget(link, "target"));
+  EXPECT_TRUE(quicksfs::IsContainedLinkTarget(link, "../../top/file"));
+  EXPECT_FALSE(quicksfs::IsContainedLinkTarget(link, "../../../outside"));
+  EXPECT_FALSE(quicksfs::IsContainedLinkTarget(link, "sub/../../../../x"));  // ".." after a name may cross a link
+  EXPECT_FALSE(quicksfs::IsContainedLinkTarget(link, "/etc/passwd"));
+  EXPECT_FALSE(quicksfs::IsContainedLinkTarget(link, ""));
+}
+
+}  // namespace
