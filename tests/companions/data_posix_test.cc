@@ -1,0 +1,84 @@
+// Linux only: a multi-GiB file, and files exchanged with the Windows build of
+// the library (run under Wine) in both directions.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "companion_libraries.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Data;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+// The Windows test folder of the sibling build, when ./test built it.
+std::string WindowsDataTool() {
+  std::string tool = std::string(QOR_WINDOWS_TESTS_DIR) + "/data_tool.exe";
+  return fs::exists(tool) && std::system("command -v wine >/dev/null") == 0 ? tool : std::string();
+}
+
+int RunWindowsTool(const std::string& tool, const std::string& verb, const std::string& path,
+                   const std::string& password, const std::string& code) {
+  std::string windows_path = "Z:" + path;
+  for (char& c : windows_path) {
+    if (c == '/') c = '\\';
+  }
+  std::string command = "'" + std::string(QOR_SOURCE_DIR) + "/scripts/wine-run' '" + tool + "' " + verb + " '" +
+                        windows_path + "' '" + password + "' '" + code + "'";
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(DataPosixTest, FilesMoveBetweenTheLinuxAndTheWindowsBuild) {
+  std::string tool = WindowsDataTool();
+  if (tool.empty()) GTEST_SKIP() << "no Windows build beside this one, or no Wine";
+  TempDir temp;
+  const std::string content = std::string(3 << 20, 'q') + "tail";
+  std::string path = temp.Child("交换.epf");
+  WriteFile(path, content);
+  ASSERT_EQ(Data().Encrypt(path, "密码 Pass", "代码"), DATA_OK);
+  ASSERT_EQ(RunWindowsTool(tool, "dec", path, "密码 Pass", "代码"), DATA_OK);
+  EXPECT_EQ(ReadFile(path), content);
+
+  ASSERT_EQ(RunWindowsTool(tool, "enc", path, "密码 Pass", "代码"), DATA_OK);
+  EXPECT_NE(ReadFile(path), content);
+  EXPECT_EQ(Data().Decrypt(path, "密码 pass", "代码"), DATA_E_AUTH);
+  ASSERT_EQ(Data().Decrypt(path, "密码 Pass", "代码"), DATA_OK);
+  EXPECT_EQ(ReadFile(path), content);
+}
+
+TEST(DataPosixTest, MultiGigabyteFileRoundTrips) {
+  TempDir temp;
+  const uint64_t kSize = (uint64_t{2} << 30) + 12345;
+  std::string path = temp.Child("big");
+  {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("start", file);
+    ASSERT_EQ(fseeko(file, static_cast<off_t>(kSize - 3), SEEK_SET), 0);
+    std::fputs("end", file);
+    std::fclose(file);
+  }
+  ASSERT_EQ(Data().Encrypt(path, "pw", "code"), DATA_OK);
+  EXPECT_GT(fs::file_size(path), kSize);
+  ASSERT_EQ(Data().Decrypt(path, "pw", "code"), DATA_OK);
+  ASSERT_EQ(fs::file_size(path), kSize);
+  FILE* file = std::fopen(path.c_str(), "rb");
+  char head[6] = {}, tail[4] = {};
+  ASSERT_EQ(std::fread(head, 1, 5, file), 5u);
+  ASSERT_EQ(fseeko(file, static_cast<off_t>(kSize - 3), SEEK_SET), 0);
+  ASSERT_EQ(std::fread(tail, 1, 3, file), 3u);
+  std::fclose(file);
+  EXPECT_STREQ(head, "start");
+  EXPECT_STREQ(tail, "end");
+}
+
+}  // namespace

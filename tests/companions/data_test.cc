@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "companion_libraries.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Data;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+constexpr size_t kHeader = 44;
+constexpr size_t kChunk = 1 << 20;
+constexpr size_t kTag = 16;
+
+std::string Pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+  return bytes;
+}
+
+size_t EntriesIn(const std::string& folder) {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(fs::u8path(folder))) ++count;
+  return count;
+}
+
+TEST(DataTest, RoundTripsOfEverySizeAndPassword) {
+  struct Case {
+    size_t size;
+    const char* password;
+    const char* code;
+  };
+  const Case kCases[] = {
+      {0, "pw", "code"},         {1, "pw", ""},
+      {kChunk + 1, "密码", "代码"}, {3 * kChunk, "long password with spaces", "c"},
+      {4096, nullptr, nullptr},
+  };
+  for (const Case& test : kCases) {
+    SCOPED_TRACE(test.size);
+    TempDir temp;
+    std::string path = temp.Child("文件.epf");
+    WriteFile(path, Pattern(test.size));
+    ASSERT_EQ(Data().Encrypt(path, test.password, test.code), DATA_OK);
+    std::string sealed = ReadFile(path);
+    size_t chunks = test.size == 0 ? 1 : (test.size + kChunk - 1) / kChunk;
+    EXPECT_EQ(sealed.size(), kHeader + test.size + chunks * kTag);
+    if (test.size > 64) {
+      EXPECT_EQ(sealed.find(Pattern(64)), std::string::npos);
+    }
+    ASSERT_EQ(Data().Decrypt(path, test.password, test.code), DATA_OK);
+    EXPECT_EQ(ReadFile(path), Pattern(test.size));
+    EXPECT_EQ(EntriesIn(temp.path()), 1u);  // no temporary file left
+  }
+}
+
+TEST(DataTest, NullPasswordAndCodeAreTheEmptyTexts) {
+  TempDir temp;
+  std::string path = temp.Child("f");
+  WriteFile(path, "secret");
+  ASSERT_EQ(Data().Encrypt(path, nullptr, nullptr), DATA_OK);
+  EXPECT_EQ(Data().Decrypt(path, "", ""), DATA_OK);
+  ASSERT_EQ(Data().Encrypt(path, "", ""), DATA_OK);
+  EXPECT_EQ(Data().Decrypt(path, nullptr, nullptr), DATA_OK);
+  EXPECT_EQ(ReadFile(path), "secret");
+}
+
+TEST(DataTest, WrongPasswordOrCodeFailsAndLeavesTheFileAsItWas) {
+  TempDir temp;
+  std::string path = temp.Child("f");
+  WriteFile(path, Pattern(5000));
+  ASSERT_EQ(Data().Encrypt(path, "right", "code"), DATA_OK);
+  const std::string sealed = ReadFile(path);
+  struct Case {
+    const char* password;
+    const char* code;
+  };
+  for (const Case& wrong : {Case{"wrong", "code"}, Case{"right", "other"}, Case{"right", nullptr},
+                            Case{nullptr, nullptr}, Case{"Right", "code"}}) {
+    EXPECT_EQ(Data().Decrypt(path, wrong.password, wrong.code), DATA_E_AUTH);
+    EXPECT_EQ(ReadFile(path), sealed);
+  }
+  EXPECT_EQ(EntriesIn(temp.path()), 1u);
+}
+
+TEST(DataTest, EveryChangeToTheFileIsDetectedWithoutTouchingIt) {
+  TempDir temp;
+  std::string path = temp.Child("f");
+  WriteFile(path, Pattern(2 * kChunk + 100));  // three chunks
+  ASSERT_EQ(Data().Encrypt(path, "pw", "code"), DATA_OK);
+  const std::string sealed = ReadFile(path);
+  const size_t stored = kChunk + kTag;
+  struct Damage {
+    const char* what;
+    std::string bytes;
+  };
+  auto flipped = [&](size_t at) {
+    std::string bytes = sealed;
+    bytes[at] ^= 0x01;
+    return bytes;
+  };
+  std::string swapped = sealed;
+  swapped.replace(kHeader, stored, sealed.substr(kHeader + stored, stored));
+  swapped.replace(kHeader + stored, stored, sealed.substr(kHeader, stored));
+  const Damage kDamages[] = {
+      {"magic", flipped(0)},
+      {"chunk size", flipped(6)},
+      {"passes", flipped(8)},
+      {"salt", flipped(20)},
+      {"nonce", flipped(36)},
+      {"first byte", flipped(kHeader)},
+      {"first tag", flipped(kHeader + kChunk + 3)},
+      {"middle chunk", flipped(kHeader + stored + 12345)},
+      {"last byte", flipped(sealed.size() - 1)},
+      {"cut in the header", sealed.substr(0, 30)},
+      {"header only", sealed.substr(0, kHeader)},
+      {"cut in a chunk", sealed.substr(0, kHeader + 1000)},
+      {"cut after a chunk", sealed.substr(0, kHeader + stored)},
+      {"cut after two chunks", sealed.substr(0, kHeader + 2 * stored)},
+      {"last byte cut", sealed.substr(0, sealed.size() - 1)},
+      {"byte added", sealed + "x"},
+      {"chunks swapped", swapped},
+      {"not encrypted", Pattern(1000)},
+  };
+  for (const Damage& damage : kDamages) {
+    SCOPED_TRACE(damage.what);
+    WriteFile(path, damage.bytes);
+    EXPECT_NE(Data().Decrypt(path, "pw", "code"), DATA_OK);
+    EXPECT_EQ(ReadFile(path), damage.bytes);
+    EXPECT_EQ(EntriesIn(temp.path()), 1u);
+  }
+}
+
+TEST(DataTest, MissingFilesAndBadArgumentsFail) {
+  TempDir temp;
+  EXPECT_EQ(Data().Encrypt(temp.Child("missing"), "pw", "c"), DATA_E_IO);
+  EXPECT_EQ(Data().Decrypt(temp.Child("missing"), "pw", "c"), DATA_E_IO);
+  EXPECT_EQ(Data().Encrypt(temp.path(), "pw", "c"), DATA_E_IO);  // a folder
+  EXPECT_EQ(Data().encrypt(nullptr, 0, "pw", "c", 0, 0, 0), DATA_E_ARGUMENT);
+  EXPECT_EQ(Data().decrypt("", 0, "pw", "c", 0, 0, 0), DATA_E_ARGUMENT);
+}
+
+}  // namespace
