@@ -21,7 +21,9 @@ double PeakRssMib() {
 }
 
 void PrintFigure(const std::string& name, double value, const std::string& unit) {
-  std::printf("figure: %s %.2f %s\n", name.c_str(), value, unit.c_str());
+  // Two decimals, or three significant digits for small values.
+  const char* format = value != 0 && value < 1 && value > -1 ? "figure: %s %.3g %s\n" : "figure: %s %.2f %s\n";
+  std::printf(format, name.c_str(), value, unit.c_str());
   std::fflush(stdout);
 }
 

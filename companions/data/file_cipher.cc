@@ -76,6 +76,19 @@ bool StartChunk(gcry_cipher_hd_t cipher, const Header& header, uint64_t index, b
          gcry_cipher_authenticate(cipher, aad.data(), aad.size()) == 0;
 }
 
+// Opens an encrypted file and reads its header; DATA_E_FORMAT for anything
+// this version did not write.
+int ReadHeader(const std::string& path, Header* header, std::string* bytes, companion::File* keep_open = nullptr) {
+  companion::File own;
+  companion::File& in = keep_open ? *keep_open : own;
+  std::string header_bytes(kHeaderSize, '\0');
+  size_t got = 0;
+  if (!in.OpenRead(path) || !in.ReadAt(0, &header_bytes[0], kHeaderSize, &got)) return DATA_E_IO;
+  if (got != kHeaderSize || !DecodeHeader(header_bytes, header)) return DATA_E_FORMAT;
+  if (bytes) *bytes = header_bytes;
+  return DATA_OK;
+}
+
 }  // namespace
 
 bool DeriveKey(const Header& header, const std::string& password, uint8_t key[kKeySize]) {
@@ -95,15 +108,18 @@ bool DeriveKey(const Header& header, const std::string& password, uint8_t key[kK
 
 int EncryptFile(const std::string& path, const std::string& password, const std::string& code) {
   if (!InitialiseCrypto()) return DATA_E_CRYPTO;
-  companion::File in;
-  uint64_t size = 0;
-  if (!in.OpenRead(path) || !in.Size(&size)) return DATA_E_IO;
-
   Header header;
   gcry_randomize(header.salt, kSaltSize, GCRY_STRONG_RANDOM);
   gcry_randomize(header.nonce_prefix, kNoncePrefixSize, GCRY_STRONG_RANDOM);
   Key key;
   if (!DeriveKey(header, password, key.bytes)) return DATA_E_CRYPTO;
+  return EncryptWithKey(path, header, key.bytes, code);
+}
+
+int EncryptWithKey(const std::string& path, const Header& header, const uint8_t* key, const std::string& code) {
+  companion::File in;
+  uint64_t size = 0;
+  if (!in.OpenRead(path) || !in.Size(&size)) return DATA_E_IO;
   const std::string header_bytes = EncodeHeader(header);
   const std::string aad = header_bytes + code;
   const uint64_t chunk_size = header.chunk_size();
@@ -111,8 +127,9 @@ int EncryptFile(const std::string& path, const std::string& password, const std:
   if (chunks > 0xFFFFFFFFu) return DATA_E_ARGUMENT;
 
   companion::PendingFile out(path);
-  if (!out.Create() || !out.file().WriteAt(0, header_bytes.data(), header_bytes.size())) return DATA_E_IO;
-  int result = ForEachChunk(chunks, key.bytes, [&](gcry_cipher_hd_t cipher, uint64_t index, std::string* buffer) {
+  if (!out.Create() || !out.file().WriteAt(0, header_bytes.data(), header_bytes.size()))
+    return DATA_E_IO;
+  int result = ForEachChunk(chunks, key, [&](gcry_cipher_hd_t cipher, uint64_t index, std::string* buffer) {
     uint64_t offset = index * chunk_size;
     size_t length = static_cast<size_t>(std::min(chunk_size, size - offset));
     buffer->resize(length + kTagSize);
@@ -135,15 +152,23 @@ int EncryptFile(const std::string& path, const std::string& password, const std:
 
 int DecryptFile(const std::string& path, const std::string& password, const std::string& code) {
   if (!InitialiseCrypto()) return DATA_E_CRYPTO;
-  companion::File in;
-  uint64_t size = 0;
-  std::string header_bytes(kHeaderSize, '\0');
-  size_t got = 0;
-  if (!in.OpenRead(path) || !in.Size(&size) || !in.ReadAt(0, &header_bytes[0], kHeaderSize, &got)) return DATA_E_IO;
   Header header;
-  if (got != kHeaderSize || size < kHeaderSize + kTagSize || !DecodeHeader(header_bytes, &header))
-    return DATA_E_FORMAT;
+  int result = ReadHeader(path, &header, nullptr);
+  if (result != DATA_OK) return result;
+  Key key;
+  if (!DeriveKey(header, password, key.bytes)) return DATA_E_CRYPTO;
+  return DecryptWithKey(path, key.bytes, code);
+}
 
+int DecryptWithKey(const std::string& path, const uint8_t* key, const std::string& code) {
+  companion::File in;
+  Header header;
+  std::string header_bytes;
+  int opened = ReadHeader(path, &header, &header_bytes, &in);
+  if (opened != DATA_OK) return opened;
+  uint64_t size = 0;
+  if (!in.Size(&size)) return DATA_E_IO;
+  if (size < kHeaderSize + kTagSize) return DATA_E_FORMAT;
   const uint64_t chunk_size = header.chunk_size();
   const uint64_t stored_chunk = chunk_size + kTagSize;
   const uint64_t body = size - kHeaderSize;
@@ -151,12 +176,10 @@ int DecryptFile(const std::string& path, const std::string& password, const std:
   const uint64_t last_stored = body - (chunks - 1) * stored_chunk;
   if (last_stored < kTagSize || chunks > 0xFFFFFFFFu) return DATA_E_AUTH;  // cut inside a tag
 
-  Key key;
-  if (!DeriveKey(header, password, key.bytes)) return DATA_E_CRYPTO;
   const std::string aad = header_bytes + code;
   companion::PendingFile out(path);
   if (!out.Create()) return DATA_E_IO;
-  int result = ForEachChunk(chunks, key.bytes, [&](gcry_cipher_hd_t cipher, uint64_t index, std::string* buffer) {
+  int result = ForEachChunk(chunks, key, [&](gcry_cipher_hd_t cipher, uint64_t index, std::string* buffer) {
     bool last = index + 1 == chunks;
     size_t stored = static_cast<size_t>(last ? last_stored : stored_chunk);
     size_t length = stored - kTagSize;

@@ -1,0 +1,108 @@
+// Encrypts and decrypts a 512 MiB file with the Data library, and measures
+// libgcrypt's own AES-256-GCM speed (one thread, in memory, in the same 1 MiB
+// chunks) and a plain copy of the file in the same run. The file throughputs
+// are the library's own streaming code with the key already derived; the key
+// derivation is timed on its own.
+
+#include <gcrypt.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "data.h"
+#include "file_cipher.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kSize = size_t{512} << 20;
+constexpr size_t kChunk = size_t{1} << 20;
+
+double Seconds(bench::Clock::time_point start) { return bench::MicrosSince(start) / 1e6; }
+
+double RawGcmSeconds() {
+  gcry_cipher_hd_t cipher;
+  gcry_cipher_open(&cipher, GCRY_CIPHER_AES256, GCRY_CIPHER_MODE_GCM, 0);
+  unsigned char key[32] = {1}, nonce[12] = {}, tag[16];
+  gcry_cipher_setkey(cipher, key, sizeof key);
+  std::vector<unsigned char> buffer(kChunk, 0x5A);
+  auto start = bench::Clock::now();
+  for (size_t done = 0; done < kSize; done += kChunk) {
+    nonce[0] = static_cast<unsigned char>(done >> 20);
+    nonce[1] = static_cast<unsigned char>(done >> 28);
+    gcry_cipher_reset(cipher);
+    gcry_cipher_setiv(cipher, nonce, sizeof nonce);
+    gcry_cipher_authenticate(cipher, key, 44);
+    gcry_cipher_final(cipher);
+    gcry_cipher_encrypt(cipher, buffer.data(), buffer.size(), nullptr, 0);
+    gcry_cipher_gettag(cipher, tag, sizeof tag);
+  }
+  double seconds = Seconds(start);
+  gcry_cipher_close(cipher);
+  return seconds;
+}
+
+double Median3(double a, double b, double c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+
+}  // namespace
+
+int main() {
+  if (!gcry_check_version(GCRYPT_VERSION)) return 1;
+  // A memory file system when there is one: the figure is about the
+  // library's work, not about this machine's disk.
+  fs::path folder = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+  fs::path path = folder / ("data-bench-" + std::to_string(getpid()));
+  {
+    std::string block(kChunk, '\0');
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 31 + (i >> 9));
+    FILE* file = std::fopen(path.c_str(), "wb");
+    for (size_t done = 0; done < kSize; done += kChunk) std::fwrite(block.data(), 1, block.size(), file);
+    std::fclose(file);
+  }
+  data::Header header;
+  uint8_t key[data::kKeySize];
+  auto start = bench::Clock::now();
+  if (!data::DeriveKey(header, "benchmark password", key)) return 1;
+  double kdf = Seconds(start);
+
+  std::vector<double> enc, dec, raw, copy;
+  for (int run = 0; run < 4; ++run) {  // the first is a warm-up
+    start = bench::Clock::now();
+    if (data::EncryptWithKey(path.string(), header, key, "code") != DATA_OK) return 1;
+    double e = Seconds(start);
+    start = bench::Clock::now();
+    if (data::DecryptWithKey(path.string(), key, "code") != DATA_OK) return 1;
+    double d = Seconds(start);
+    double r = RawGcmSeconds();
+    // The floor of any in-place rewrite: copying the file, no crypto at all.
+    start = bench::Clock::now();
+    fs::copy_file(path, path.string() + ".copy", fs::copy_options::overwrite_existing);
+    double c = Seconds(start);
+    fs::remove(path.string() + ".copy");
+    if (run == 0) continue;
+    copy.push_back(c);
+    enc.push_back(e);
+    dec.push_back(d);
+    raw.push_back(r);
+  }
+  fs::remove(path);
+  const double mib = kSize / 1048576.0;
+  double raw_speed = mib / Median3(raw[0], raw[1], raw[2]);
+  double enc_speed = mib / Median3(enc[0], enc[1], enc[2]);
+  double dec_speed = mib / Median3(dec[0], dec[1], dec[2]);
+  double copy_speed = mib / Median3(copy[0], copy[1], copy[2]);
+  bench::PrintFigure("data.kdf_seconds", kdf, "s");
+  bench::PrintFigure("data.raw_gcm_mib_per_s", raw_speed, "MiB/s");
+  bench::PrintFigure("data.enc_mib_per_s", enc_speed, "MiB/s");
+  bench::PrintFigure("data.dec_mib_per_s", dec_speed, "MiB/s");
+  bench::PrintFigure("data.copy_mib_per_s", copy_speed, "MiB/s");
+  bench::PrintFigure("data.copy_ratio", copy_speed / raw_speed, "x");
+  bench::PrintFigure("data.enc_ratio", enc_speed / raw_speed, "x");
+  bench::PrintFigure("data.dec_ratio", dec_speed / raw_speed, "x");
+  return 0;
+}
