@@ -10,6 +10,9 @@ native_packages=(
   zlib1g-dev libgcrypt20-dev
   xvfb xauth x11-utils xdotool openbox locales
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev
+  libz-mingw-w64-dev libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev
+  # tests of the outside libraries: other ZIP tools, and speech to judge
+  zip unzip python3 espeak-ng sox
 )
 i386_packages=(
   wine wine32 libx11-6:i386 libxext6:i386 libxrender1:i386 libxrandr2:i386

@@ -4,32 +4,14 @@
 #include <cstdio>
 
 #include "check_audio.h"
-#include "common/native_file.h"
+#include "file_source.h"
 #include "recording_judge.h"
-
-namespace {
-
-class FileSource : public check_audio::ByteSource {
- public:
-  bool Open(const std::string& path) { return file_.OpenRead(path) && file_.Size(&size_); }
-  uint64_t Size() const override { return size_; }
-  bool ReadAt(uint64_t offset, void* buffer, size_t length) const override {
-    size_t got = 0;
-    return file_.ReadAt(offset, buffer, length, &got) && got == length;
-  }
-
- private:
-  companion::File file_;
-  uint64_t size_ = 0;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::printf("%-28s %8s %8s %8s %8s %7s %8s %7s %s\n", "file", "seconds", "peak", "floor", "active", "speech",
               "clipped%", "snr", "judgement");
   for (int i = 1; i < argc; ++i) {
-    FileSource source;
+    check_audio::FileSource source;
     check_audio::RecordingStats stats;
     int code = source.Open(argv[i]) ? check_audio::CheckSource(source, &stats) : CHECK_AUDIO_E_OPEN;
     std::string name = argv[i];
