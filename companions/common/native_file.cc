@@ -16,6 +16,19 @@ bool MakeDirectories(const std::string& path) {
   return MakeDirectory(trimmed) || IsDirectory(trimmed);
 }
 
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kInvalid; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = other.handle_;
+    other.handle_ = kInvalid;
+  }
+  return *this;
+}
+
 bool PendingFile::Commit(bool durable) {
   if (!file_.is_open()) return false;
   bool ok = !durable || file_.Flush();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "base2/text_convert.h"
 #include "platform/native_library.h"
@@ -81,6 +82,24 @@ int DataLibrary::Decrypt(const std::string& path, const char* password, const ch
 CheckWavFunction CheckWav() {
   static const CheckWavFunction function = Export<CheckWavFunction>(Load("check_audio"), "check_wav_process");
   return function;
+}
+
+void WriteSparseSample(const std::string& path, uint64_t size) {
+  std::ofstream file(fs::u8path(path), std::ios::binary);
+  file << "start";
+  file.seekp(static_cast<std::streamoff>(size - 3));
+  file << "end";
+  ASSERT_TRUE(file.good()) << path;
+}
+
+bool ReadsAsSparseSample(const std::string& path, uint64_t size) {
+  std::ifstream file(fs::u8path(path), std::ios::binary);
+  char head[5] = {}, tail[3] = {};
+  file.read(head, 5);
+  file.seekg(static_cast<std::streamoff>(size - 3));
+  file.read(tail, 3);
+  return file.good() && fs::file_size(fs::u8path(path)) == size && std::string(head, 5) == "start" &&
+         std::string(tail, 3) == "end";
 }
 
 void WriteTree(const std::string& root, const Tree& tree) {

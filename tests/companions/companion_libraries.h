@@ -4,6 +4,7 @@
 // The outside libraries as the modules meet them: loaded from disk beside the
 // test binary, called through their C exports with system-text paths.
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -45,6 +46,11 @@ CheckWavFunction CheckWav();
 // Data's two functions as this platform exports them.
 std::string CompanionFileName(const std::string& base);
 void* DataExport(platform::NativeLibrary* library, bool encrypt);
+
+// A sparse file of `size` bytes: "start", zeros, "end". ReadsAsSparseSample
+// tells whether a file is that again.
+void WriteSparseSample(const std::string& path, uint64_t size);
+bool ReadsAsSparseSample(const std::string& path, uint64_t size);
 
 // A folder's contents: relative '/'-separated names to bytes; folders end in
 // '/' and map to "".

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -59,26 +58,11 @@ TEST(DataPosixTest, MultiGigabyteFileRoundTrips) {
   TempDir temp;
   const uint64_t kSize = (uint64_t{2} << 30) + 12345;
   std::string path = temp.Child("big");
-  {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fputs("start", file);
-    ASSERT_EQ(fseeko(file, static_cast<off_t>(kSize - 3), SEEK_SET), 0);
-    std::fputs("end", file);
-    std::fclose(file);
-  }
+  testsupport::WriteSparseSample(path, kSize);
   ASSERT_EQ(Data().Encrypt(path, "pw", "code"), DATA_OK);
   EXPECT_GT(fs::file_size(path), kSize);
   ASSERT_EQ(Data().Decrypt(path, "pw", "code"), DATA_OK);
-  ASSERT_EQ(fs::file_size(path), kSize);
-  FILE* file = std::fopen(path.c_str(), "rb");
-  char head[6] = {}, tail[4] = {};
-  ASSERT_EQ(std::fread(head, 1, 5, file), 5u);
-  ASSERT_EQ(fseeko(file, static_cast<off_t>(kSize - 3), SEEK_SET), 0);
-  ASSERT_EQ(std::fread(tail, 1, 3, file), 3u);
-  std::fclose(file);
-  EXPECT_STREQ(head, "start");
-  EXPECT_STREQ(tail, "end");
+  EXPECT_TRUE(testsupport::ReadsAsSparseSample(path, kSize));
 }
 
 }  // namespace

@@ -132,31 +132,14 @@ TEST(QuickSfsPosixTest, FileOver4GiBRoundTrips) {
   TempDir temp;
   const uint64_t kSize = (uint64_t{4} << 30) + 12345;
   fs::create_directories(fs::u8path(temp.Child("src")));
-  {
-    FILE* file = std::fopen(temp.Child("src/huge.bin").c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fputs("start", file);
-    ASSERT_EQ(fseeko(file, static_cast<off_t>(kSize - 3), SEEK_SET), 0);
-    std::fputs("end", file);
-    std::fclose(file);
-  }
+  testsupport::WriteSparseSample(temp.Child("src/huge.bin"), kSize);
   ASSERT_EQ(QuickSfs().Pack(temp.Child("huge.zip"), temp.Child("src")), QSFS_OK);
   // Info-ZIP reads the ZIP64 size; the data's CRC is checked by extraction.
   std::string listing = temp.Child("listing.txt");
   ASSERT_EQ(Shell("unzip -l " + Quote(temp.Child("huge.zip")) + " > " + Quote(listing)), 0);
   EXPECT_NE(testsupport::ReadFile(listing).find(std::to_string(kSize) + " "), std::string::npos);
   ASSERT_EQ(QuickSfs().Unpack(temp.Child("huge.zip"), temp.Child("out")), QSFS_OK);
-  EXPECT_EQ(fs::file_size(temp.Child("out/huge.bin")), kSize);
-  {
-    FILE* file = std::fopen(temp.Child("out/huge.bin").c_str(), "rb");
-    char head[6] = {}, tail[4] = {};
-    ASSERT_EQ(std::fread(head, 1, 5, file), 5u);
-    ASSERT_EQ(fseeko(file, static_cast<off_t>(kSize - 3), SEEK_SET), 0);
-    ASSERT_EQ(std::fread(tail, 1, 3, file), 3u);
-    std::fclose(file);
-    EXPECT_STREQ(head, "start");
-    EXPECT_STREQ(tail, "end");
-  }
+  EXPECT_TRUE(testsupport::ReadsAsSparseSample(temp.Child("out/huge.bin"), kSize));
   // The zeros came back as a hole, not as 4 GiB written to the disk.
   struct stat st;
   ASSERT_EQ(stat(temp.Child("out/huge.bin").c_str(), &st), 0);
