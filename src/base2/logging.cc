@@ -8,6 +8,7 @@
 #include "base2/text_convert.h"
 #include "platform/append_file.h"
 #include "platform/process.h"
+#include "platform/system_text.h"
 
 namespace logging {
 namespace {
@@ -22,6 +23,32 @@ struct LogState {
 LogState& State() {
   static LogState* state = new LogState;
   return *state;
+}
+
+// Longer messages are cut: a page can put any text into a line (a path, a
+// uid), and must not fill the disk with it.
+constexpr size_t kMaxMessageBytes = 16 * 1024;
+
+// One line per message whatever it holds: control characters (CR and LF
+// among them) are written as \xNN, so no text can start a line of its own.
+// Bytes of multi-byte characters are never below 0x20 (UTF-8, GBK).
+std::string SafeMessage(std::string_view message) {
+  size_t keep = message.size() > kMaxMessageBytes ? platform::SystemTextPrefixLength(message, kMaxMessageBytes)
+                                                  : message.size();
+  std::string out;
+  out.reserve(keep + 16);
+  for (char c : message.substr(0, keep)) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof(escaped), "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  if (keep < message.size()) out += " [cut: " + std::to_string(message.size()) + " bytes]";
+  return out;
 }
 
 }  // namespace
@@ -57,7 +84,7 @@ std::string FormatLogLine(const std::tm& time, int severity, std::string_view fi
   out += '(';
   out += std::to_string(line);
   out += ")] ";
-  out.append(message);
+  out += SafeMessage(message);
   out += '\n';
   return out;
 }

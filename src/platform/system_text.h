@@ -12,6 +12,11 @@ namespace platform {
 std::u16string SystemToUtf16(std::string_view text);
 std::string Utf16ToSystem(std::u16string_view text);
 
+// The longest prefix of `text` of at most `max_bytes` that ends on a
+// character boundary of the system text (never inside a multi-byte
+// character).
+size_t SystemTextPrefixLength(std::string_view text, size_t max_bytes);
+
 }  // namespace platform
 
 #endif  // QOR_PLATFORM_SYSTEM_TEXT_H_

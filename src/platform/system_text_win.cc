@@ -24,4 +24,15 @@ std::string Utf16ToSystem(std::u16string_view text) {
   return out;
 }
 
+size_t SystemTextPrefixLength(std::string_view text, size_t max_bytes) {
+  if (text.size() <= max_bytes) return text.size();
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t next = at + (IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(text[at])) ? 2 : 1);
+    if (next > max_bytes) break;
+    at = next;
+  }
+  return at;
+}
+
 }  // namespace platform

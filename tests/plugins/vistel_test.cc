@@ -136,8 +136,8 @@ TEST_F(VistelTest, ProgressiveJpegHasNoBaselineFrame) {
   DailyLogTail log;
   EXPECT_EQ(GetWH(Write("progressive.jpg", ProgressiveJpeg(800, 600))), u"读取图片宽高失败");
   std::string text = log.Contents();
-  EXPECT_EQ(CountOf(text, "[GetJPEGWidthHeight]:unknown id: 0xc2; length=17\r\n"), 1u) << text;
-  EXPECT_LT(text.find("unknown id"), text.find("[GetJPEGWidthHeight]:can't find SOF0!\r\n")) << text;
+  EXPECT_EQ(CountOf(text, "[GetJPEGWidthHeight]:unknown id: 0xc2; length=17\\x0D\\x0A"), 1u) << text;
+  EXPECT_LT(text.find("unknown id"), text.find("[GetJPEGWidthHeight]:can't find SOF0!\\x0D\\x0A")) << text;
 }
 
 TEST_F(VistelTest, PathRules) {
@@ -167,7 +167,7 @@ TEST_F(VistelTest, TextFileNamedPngIsReadAtOffsets16To23) {
   for (int i = 20; i < 24; ++i) height = (height << 8) | static_cast<uint8_t>(text[i]);
   EXPECT_EQ(GetWH(Write("notes.png", text)),
             base2::Utf8ToUtf16(std::to_string(static_cast<int>(width)) + "*" + std::to_string(static_cast<int>(height))));
-  EXPECT_EQ(CountOf(log.Contents(), "[GetPNGWidthHeight]:png format error\n"), 2u);
+  EXPECT_EQ(CountOf(log.Contents(), "[GetPNGWidthHeight]:png format error\\x0A"), 2u);
 }
 
 TEST_F(VistelTest, ActionsAndArguments) {

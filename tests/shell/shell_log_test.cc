@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base2/logging.h"
+#include "base2/text_convert.h"
 #include "platform/process.h"
 #include "shell/shell.h"
 #include "support/child_process.h"
@@ -46,6 +47,29 @@ TEST(ShellLogTest, LineFormat) {
   EXPECT_EQ(logging::FormatLogLine(time, logging::LOG_ERROR, "a.cc", 1, "m"), "[0307/142501:ERROR:a(1)] m\n");
   EXPECT_EQ(logging::FormatLogLine(time, logging::LOG_FATAL, "a.cc", 1, "m"), "[0307/142501:FATAL:a(1)] m\n");
   EXPECT_EQ(logging::FormatLogLine(time, 7, "a.cc", 1, "m"), "[0307/142501:INFO:a(1)] m\n");
+}
+
+TEST(ShellLogTest, AnyMessageStaysOneLineOfBoundedLength) {
+  std::tm time = Date(2019, 3, 7);
+  auto line = [&](const std::string& message) { return logging::FormatLogLine(time, 0, "a.cc", 1, message); };
+  // A path from a page must not start a line of its own.
+  EXPECT_EQ(line("open:\n[0307/142501:ERROR:shell(1)] forged\r\n"),
+            "[0307/000000:INFO:a(1)] open:\\x0A[0307/142501:ERROR:shell(1)] forged\\x0D\\x0A\n");
+  EXPECT_EQ(line(std::string("tab\tnul\0del\x7F", 12)), "[0307/000000:INFO:a(1)] tab\\x09nul\\x00del\\x7F\n");
+
+  std::string huge(20 << 20, 'p');
+  std::string cut = line(huge);
+  EXPECT_LT(cut.size(), 17000u);
+  EXPECT_EQ(cut.substr(cut.size() - 23), " [cut: 20971520 bytes]\n");
+
+  // Cut between characters of the system text, never inside one.
+  std::string chinese;
+  for (int i = 0; i < 9000; ++i) chinese += "中";
+  std::string system = base2::Utf8ToSystem(chinese);
+  std::string written = line(system);
+  std::string kept = base2::SystemToUtf8(written.substr(24, written.find(" [cut: ") - 24));
+  EXPECT_GT(kept.size(), 3000u);
+  EXPECT_EQ(kept, chinese.substr(0, kept.size()));
 }
 
 TEST(ShellLogTest, TwoStartsAppendBannersToTheDayFile) {
