@@ -38,7 +38,9 @@ std::optional<std::string> MergedAppConfig(const std::string& exe_dir, const std
   if (text_a.compare(0, 3, "\xEF\xBB\xBF") == 0) text_a.erase(0, 3);
 
   auto parse = [](const std::string& text) {
-    return base2::Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (!base2::JsonNestingWithinLimit(text))
+      LOG(WARNING) << "configuration nested deeper than " << base2::kMaxJsonDepth << " levels refused";
+    return base2::ParseJson(text);
   };
   base2::Json root_a = parse(text_a);
   base2::Json root_b = parse(startup_options);

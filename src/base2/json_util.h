@@ -13,8 +13,17 @@ namespace base2 {
 
 using Json = nlohmann::json;
 
-// The top-level object of a UTF-8 JSON text; nothing when the text does not
-// parse or its top-level value is not an object.
+// Texts nested deeper than this are refused: the value tree and its writer
+// recurse, and a page or a command line could otherwise exhaust the stack.
+constexpr int kMaxJsonDepth = 64;
+bool JsonNestingWithinLimit(std::string_view text);
+
+// A UTF-8 JSON text's value; discarded when the text does not parse or is
+// nested deeper than kMaxJsonDepth.
+Json ParseJson(std::string_view text);
+
+// The top-level object of a UTF-8 JSON text; nothing when ParseJson
+// discards it or its top-level value is not an object.
 std::optional<Json> ParseJsonObject(std::string_view text);
 
 // Stores `value` under a dotted path: "a.b" makes (or reuses) the object "a"

@@ -147,6 +147,15 @@ TEST_F(AppConfigTest, TextsThatGiveNoObjectAreFatalLinesAndUndefined) {
   }
 }
 
+TEST_F(AppConfigTest, OptionsNestedTooDeeplyAreRefusedWithAWarning) {
+  WriteAppJson("{}");
+  std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_FALSE(MergedAppConfig(dir_.path(), "{\"a\":" + deep + "}").has_value());
+  EXPECT_TRUE(log_.Contains(":WARNING:client_decisions(")) << log_.Contents();
+  std::string ok = "{\"a\":" + std::string(60, '[') + std::string(60, ']') + "}";
+  EXPECT_TRUE(MergedAppConfig(dir_.path(), ok).has_value());
+}
+
 }  // namespace
 }  // namespace Adapter
 }  // namespace Qor

@@ -12,6 +12,14 @@ TEST(JsonUtilTest, ParseGivesObjectsOnly) {
   }
 }
 
+TEST(JsonUtilTest, NestingIsLimitedOutsideStringsOnly) {
+  std::string at_limit = std::string(base2::kMaxJsonDepth, '[') + std::string(base2::kMaxJsonDepth, ']');
+  EXPECT_FALSE(base2::ParseJson(at_limit).is_discarded());
+  EXPECT_TRUE(base2::ParseJson("[" + at_limit + "]").is_discarded());
+  // Brackets inside a string (an escaped quote too) are text, not nesting.
+  EXPECT_TRUE(base2::ParseJsonObject("{\"a\":\"" + std::string(1000, '[') + "\\\"\"}").has_value());
+}
+
 TEST(JsonUtilTest, DottedPathMakesNestedObjects) {
   Json object = Json::object();
   SetPath(object, "a.b", "1");
