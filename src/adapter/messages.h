@@ -15,6 +15,8 @@ constexpr int kResponseArgumentCount = 2;
 // Render to browser: uid.
 constexpr char kOpenFileMessage[] = "OpenFile";
 constexpr int kOpenFileArgumentCount = 1;
+// Render to browser, once per page: the bridge is in place. No arguments.
+constexpr char kBridgeReadyMessage[] = "BridgeReady";
 
 }  // namespace Adapter
 }  // namespace Qor

@@ -8,10 +8,12 @@
 // on an alternate stack, a report (signal, address, backtrace) in
 // crash_report.txt beside the executable, and the message shown by a helper
 // process. Main thread, first thing in the process.
+#include "base2/crash_texts.h"
+
 namespace shell {
 
-constexpr char kCrashMessage[] = "程序出现运行故障，请关闭后重新启动！";
-constexpr char kCrashCaption[] = "故障提示";
+using base2::kCrashCaption;
+using base2::kCrashMessage;
 
 void InstallCrashFilter();
 // Keeps what is loaded later from replacing the filter. Windows: a later

@@ -1,6 +1,7 @@
 // The bridge end to end on Linux: a real WebKitGTK view under Xvfb, a real
 // page, the real core and real modules loaded from the plugins folder.
 #include <arpa/inet.h>
+#include <signal.h>
 #include <gtk/gtk.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -192,6 +193,17 @@ TEST_F(BridgeTest, ArgumentsReachTheHookUnchanged) {
   EXPECT_EQ(Eval("received.na[0] === '考试 😀 é' && received.obj[0] === ''"), "true");
 }
 
+TEST_F(BridgeTest, LoneSurrogatesBecomeReplacementCharactersBothWays) {
+  Eval("listen('uidA\\uFFFD'); cef.message.sendMessage('uidA\\uD800', 'echo', 'echo', 'x\\uDC01y\\uD83D\\uDE00');"
+       "listen('back')");
+  ASSERT_TRUE(WaitFor("received['uidA\\uFFFD']"));
+  EXPECT_EQ(RequestArgs("uidA\xEF\xBF\xBD"), u"x\uFFFDy\U0001F600");
+  const char16_t lone[] = {u'a', 0xD800, u'b', 0};
+  DeliverResponse("back", lone);
+  ASSERT_TRUE(WaitFor("received.back"));
+  EXPECT_EQ(Eval("received.back[0] === 'a\\uFFFDb'"), "true");
+}
+
 TEST_F(BridgeTest, AnswersArriveWhole) {
   std::u16string big;
   for (int i = 0; i < 1024 * 1024; ++i) big += static_cast<char16_t>(u'a' + i % 26);
@@ -277,6 +289,32 @@ TEST_F(BridgeTest, OpenFileChosenAndCancelled) {
   ASSERT_TRUE(WaitFor("received.barrier2"));
   Spin(200);
   EXPECT_EQ(Eval("received.cancelled === undefined"), "true");
+}
+
+int VisibleFileDialogs() {
+  GList* windows = gtk_window_list_toplevels();
+  int count = 0;
+  for (GList* item = windows; item; item = item->next) {
+    count += GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)) ? 1 : 0;
+  }
+  g_list_free(windows);
+  return count;
+}
+
+TEST_F(BridgeTest, OneFileDialogAtATime) {
+  Eval("for (var i = 0; i < 20; i++) cef.message.openFile('many' + i)");
+  GtkWidget* dialog = WaitForOpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  Spin(500);
+  EXPECT_EQ(VisibleFileDialogs(), 1);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  Spin(200);
+  EXPECT_EQ(VisibleFileDialogs(), 0);
+  Eval("cef.message.openFile('again')");  // once it is closed, the next one opens
+  dialog = WaitForOpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  Spin(200);
 }
 
 // A server on loopback that accepts and never answers; once closed, its
@@ -390,7 +428,8 @@ TEST_F(BridgeTest, DownloadProposesTheDocumentsFolderAndReportsCompletion) {
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     return G_SOURCE_REMOVE;
   }, &seen);
-  webkit_web_view_load_uri(View(), server.Url().c_str());
+  // A link that turns into a download: the application stays as it is.
+  Eval("window.marker = 'kept'; location.href = '" + server.Url() + "'");
   GtkWidget* done = nullptr;
   for (int i = 0; i < 300 && !(done = FindToplevel(GTK_TYPE_MESSAGE_DIALOG, "文件下载")); ++i) Spin(50);
   ASSERT_NE(done, nullptr);
@@ -398,6 +437,42 @@ TEST_F(BridgeTest, DownloadProposesTheDocumentsFolderAndReportsCompletion) {
   EXPECT_EQ(seen.name, "a.txt");
   EXPECT_EQ(testsupport::ReadFile(base2::JoinPath(documents_, "a.txt")), "hello");
   gtk_dialog_response(GTK_DIALOG(done), GTK_RESPONSE_OK);
+  Spin(300);
+  EXPECT_EQ(Eval("window.marker"), "\"kept\"");
+}
+
+// The web processes this test started.
+std::vector<pid_t> WebProcesses() {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = testsupport::ReadFile(entry.path().string() + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.find("(WebKitWebProces") == std::string::npos) continue;
+    pid_t parent = 0;
+    char state;
+    if (sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == getpid())
+      found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+TEST_F(BridgeTest, AnEndedWebProcessIsLoggedReportedAndItsPageReloaded) {
+  testsupport::LogCapture log;
+  Eval("window.marker = 'before'");
+  std::vector<pid_t> processes = WebProcesses();
+  ASSERT_FALSE(processes.empty());
+  for (pid_t pid : processes) kill(pid, SIGKILL);
+  GtkWidget* box = nullptr;
+  for (int i = 0; i < 200 && !(box = FindToplevel(GTK_TYPE_MESSAGE_DIALOG, "故障提示")); ++i) Spin(50);
+  ASSERT_NE(box, nullptr);
+  gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  EXPECT_TRUE(log.Contains("the page's process crashed; reloading file://")) << log.Contents();
+  // The page is back, with a working bridge.
+  ASSERT_TRUE(WaitFor("window.ready === true && window.marker === undefined"));
+  Eval("listen('alive'); cef.message.sendMessage('alive', 'echo', 'echo', 'yes')");
+  ASSERT_TRUE(WaitFor("received.alive"));
 }
 
 int VisibleToplevels() {

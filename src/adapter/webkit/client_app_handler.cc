@@ -67,13 +67,29 @@ constexpr char kBridgeScript[] = R"JS(
   if (!cef.message) { cef.message = {}; }
   if (!cef.fs) { cef.fs = {}; }
   var m = cef.message;
-  m.sendMessage = function (uid, pluginKey, actionKey, args) {
-    return native.sendMessage(m, uid, pluginKey, actionKey, args);
+  // Texts reach the native side as UTF-8, which has no lone surrogates:
+  // each becomes U+FFFD instead of ending the text there.
+  var whole = function (s) {
+    if (typeof s !== 'string' || !/[\uD800-\uDFFF]/.test(s)) { return s; }
+    if (s.toWellFormed) { return s.toWellFormed(); }
+    var out = '';
+    for (var i = 0; i < s.length; i++) {
+      var c = s.charCodeAt(i);
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.length) {
+        var d = s.charCodeAt(i + 1);
+        if (d >= 0xDC00 && d <= 0xDFFF) { out += s.substr(i, 2); i++; continue; }
+      }
+      out += (c >= 0xD800 && c <= 0xDFFF) ? '\uFFFD' : s.charAt(i);
+    }
+    return out;
   };
-  m.setMessageCallback = function (uid, callback) { return native.setMessageCallback(m, uid, callback); };
-  m.openFile = function (uid, pluginKey, actionKey, args) { return native.openFile(m, uid); };
-  m.openFileCallback = function (uid, callback) { return native.openFileCallback(m, uid, callback); };
-  m.removeMessageCallback = function (uid) { return native.removeMessageCallback(m, uid); };
+  m.sendMessage = function (uid, pluginKey, actionKey, args) {
+    return native.sendMessage(m, whole(uid), whole(pluginKey), whole(actionKey), whole(args));
+  };
+  m.setMessageCallback = function (uid, callback) { return native.setMessageCallback(m, whole(uid), callback); };
+  m.openFile = function (uid, pluginKey, actionKey, args) { return native.openFile(m, whole(uid)); };
+  m.openFileCallback = function (uid, callback) { return native.openFileCallback(m, whole(uid), callback); };
+  m.removeMessageCallback = function (uid) { return native.removeMessageCallback(m, whole(uid)); };
   m.createGuid = function () { return native.createGuid(m); };
   m.getExePath = function () { return native.getExePath(m); };
   m.getAppConfig = function () { return native.getAppConfig(m); };
@@ -215,6 +231,8 @@ gboolean OnPageMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
 
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(&OnPageMessage), nullptr);
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(kBridgeReadyMessage, nullptr), nullptr, nullptr,
+                                       nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "adapter/client_handler.h"
 #include "adapter/webkit/user_messages.h"
 #include "adapter/webkit/webkit_engine_posix.h"
+#include "base2/crash_texts.h"
 #include "base2/file_path.h"
 #include "base2/logging.h"
 #include "base2/text_convert.h"
@@ -22,6 +23,7 @@ namespace Adapter {
 namespace {
 
 constexpr char kExtensionFolder[] = "webkit-extensions";
+constexpr char kExtensionFile[] = "libqor_web_extension.so";
 
 // The engine's own messages (GLib log) go to logs/cef.log.
 GLogWriterOutput WriteEngineLog(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer file) {
@@ -81,6 +83,10 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     const gchar* languages[] = {settings.locale.c_str(), nullptr};
     webkit_web_context_set_preferred_languages(context_, languages);
     std::string extensions = base2::JoinPath(handler_.exe_dir(), kExtensionFolder);
+    std::string extension = base2::JoinPath(extensions, kExtensionFile);
+    if (!g_file_test(extension.c_str(), G_FILE_TEST_IS_REGULAR)) {
+      LOG(ERROR) << "【ClientApp::Initialize】the page bridge is missing: " << extension << "; pages get no cef";
+    }
     webkit_web_context_set_web_extensions_directory(context_, extensions.c_str());
     webkit_web_context_set_web_extensions_initialization_user_data(
         context_, g_variant_new(kExtensionDataParameters, startup_options.c_str(), handler_.exe_dir().c_str()));
@@ -172,6 +178,8 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     g_signal_connect(view, "user-message-received", G_CALLBACK(&OnUserMessage), this);
     g_signal_connect(view, "key-press-event", G_CALLBACK(&OnKeyPress), this);
     g_signal_connect(view, "destroy", G_CALLBACK(&OnViewDestroyed), this);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(&OnWebProcessTerminated), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(&OnLoadChanged), this);
     return WEBKIT_WEB_VIEW(view);
   }
 
@@ -269,7 +277,9 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
 
   static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
                                WebKitEngine* self) {
-    bool aborted = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
+    // A link that turned into a download interrupts the load: the page stays.
+    bool aborted = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                   g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
     std::string error_page = FileUri(ErrorPagePath(self->handler_.exe_dir()));
     if (!self->handler_.OnLoadError(error->code, error->message, failing_uri ? failing_uri : "", aborted,
                                     error_page)) {
@@ -290,6 +300,37 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
                       delete load;
                     });
     return TRUE;
+  }
+
+  // The page's process ended (crash, killed, out of memory): say so, and
+  // give the view a new process with its page.
+  static void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                     WebKitEngine* self) {
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                         : "was ended";
+    const gchar* uri = webkit_web_view_get_uri(view);
+    LOG(ERROR) << "【ClientHandler::OnRenderProcessTerminated】the page's process " << why << "; reloading "
+               << (uri ? uri : "");
+    g_object_set_data(G_OBJECT(view), "qor-bridge-ready", nullptr);
+    GtkWidget* box = gtk_message_dialog_new(self->parent_ ? GTK_WINDOW(self->parent_) : nullptr,
+                                            GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
+                                            base2::kCrashMessage);
+    gtk_window_set_title(GTK_WINDOW(box), base2::kCrashCaption);
+    g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(box);
+    webkit_web_view_reload(view);
+  }
+
+  // A page that finished loading without the bridge's greeting has no cef:
+  // the extension did not load in its process.
+  static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, WebKitEngine*) {
+    if (event != WEBKIT_LOAD_FINISHED || g_object_get_data(G_OBJECT(view), "qor-bridge-ready")) return;
+    if (g_object_get_data(G_OBJECT(view), "qor-bridge-missing-logged")) return;
+    g_object_set_data(G_OBJECT(view), "qor-bridge-missing-logged", GINT_TO_POINTER(1));
+    const gchar* uri = webkit_web_view_get_uri(view);
+    LOG(ERROR) << "【ClientHandler::OnLoadEnd】the page bridge did not start in the page's process: "
+               << (uri ? uri : "");
   }
 
   static gboolean OnKeyPress(WebKitWebView*, GdkEventKey* event, WebKitEngine* self) {
@@ -315,6 +356,10 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
       self->handler_.OnRequest(uid, key, action, base2::Utf8ToUtf16(args));
       return TRUE;
     }
+    if (g_strcmp0(name, kBridgeReadyMessage) == 0) {
+      g_object_set_data(G_OBJECT(view), "qor-bridge-ready", GINT_TO_POINTER(1));
+      return TRUE;
+    }
     if (g_strcmp0(name, kOpenFileMessage) == 0 && parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(kOpenFileParameters))) {
       const char* uid;
       g_variant_get(parameters, "(&s)", &uid);
@@ -326,7 +371,11 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
 
   // "Open", one existing .zip file; the first chosen path goes back to the
   // page that asked, nothing on cancel.
+  // One dialog per view at a time; a further call is answered as a
+  // cancelled dialog is: not at all.
   void RunOpenDialog(WebKitWebView* view, const std::string& uid) {
+    if (g_object_get_data(G_OBJECT(view), "qor-open-dialog")) return;
+    g_object_set_data(G_OBJECT(view), "qor-open-dialog", GINT_TO_POINTER(1));
     GtkWidget* dialog = gtk_file_chooser_dialog_new("Open", GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))),
                                                     GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
                                                     "_Open", GTK_RESPONSE_ACCEPT, nullptr);
@@ -353,6 +402,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   };
 
   static void OnOpenDialogResponse(GtkDialog* dialog, gint response, OpenRequest* request) {
+    g_object_set_data(G_OBJECT(request->view), "qor-open-dialog", nullptr);
     gchar* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
     if (path) {
       // The dialog may have moved the current folder; relative paths count on it.
