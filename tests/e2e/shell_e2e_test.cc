@@ -130,6 +130,7 @@ class ShellProgram {
   }
 
   bool LogContains(const std::string& text) const { return Log().find(text) != std::string::npos; }
+  std::string Child(const std::string& name) const { return dir_.Child(name); }
 
  private:
   // Asks vistel for a size; the answer, back in the page, asks for "destroy":
@@ -205,6 +206,23 @@ TEST_F(ShellEndToEndTest, StartsRoundTripsAndClosesAfterTheQuestion) {
   Key(question, "Return");  // OK
   EXPECT_EQ(program.WaitExit(pid), 1);
   EXPECT_TRUE(program.LogContains("==========shell.log ending===================")) << program.Log();
+}
+
+TEST_F(ShellEndToEndTest, AMissingOrBrokenPageBridgeIsAnErrorLine) {
+  ShellProgram missing("");
+  fs::remove_all(fs::u8path(missing.Child("webkit-extensions")));
+  pid_t pid = missing.Start();
+  ASSERT_FALSE(missing.MainWindow(pid).empty());
+  EXPECT_TRUE(WaitUntil([&] { return missing.LogContains("the page bridge did not start in the page's process"); }))
+      << missing.Log();
+  EXPECT_TRUE(missing.LogContains(":ERROR:") && missing.LogContains("the page bridge is missing")) << missing.Log();
+
+  ShellProgram broken("");
+  testsupport::WriteFile(broken.Child("webkit-extensions/libqor_web_extension.so"), "not a library");
+  pid = broken.Start();
+  ASSERT_FALSE(broken.MainWindow(pid).empty());
+  EXPECT_TRUE(WaitUntil([&] { return broken.LogContains("the page bridge did not start in the page's process"); }))
+      << broken.Log();
 }
 
 TEST_F(ShellEndToEndTest, CloseAppOneIgnoresCloseRequests) {
