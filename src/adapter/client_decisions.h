@@ -52,6 +52,7 @@ struct EngineSettings {
   bool javascript_dom_paste = true;
   bool local_storage = true;
   bool media_stream = true;
+  std::string bridge_origins;  // shell.ini's BridgeOrigins
 };
 EngineSettings SettingsFor(const std::string& exe_dir);
 

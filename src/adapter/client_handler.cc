@@ -1,15 +1,23 @@
 #include "adapter/client_handler.h"
 
+#include "adapter/messages.h"
 #include "base2/logging.h"
 
 namespace Qor {
 namespace Adapter {
 
 bool ClientHandler::OnRequest(const std::string& uid, const std::string& plugin_key, const std::string& action_key,
-                              const std::u16string& args) {
-  if (!forwarder_) return false;
-  forwarder_(uid, plugin_key, action_key, args);
+                              const std::u16string& args, const std::string& origin, RequestSource source) {
+  if (!forwarder_ || !AllowsPage(origin, kRequestMessage)) return false;
+  forwarder_(router_.Track(uid, source), plugin_key, action_key, args);
   return true;
+}
+
+bool ClientHandler::AllowsPage(const std::string& origin, const char* what) const {
+  if (policy_.Allows(origin)) return true;
+  LOG(ERROR) << "【ClientHandler::OnProcessMessageReceived】refused " << what << " from a page of \""
+             << (origin.empty() ? "an opaque origin" : origin) << "\", which BridgeOrigins does not list";
+  return false;
 }
 
 bool ClientHandler::OnLoadError(int error_code, const std::string& error_text, const std::string& failed_url,

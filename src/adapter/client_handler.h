@@ -5,6 +5,8 @@
 
 #include "adapter/browser_book.h"
 #include "adapter/client_decisions.h"
+#include "adapter/origin_policy.h"
+#include "adapter/request_router.h"
 
 namespace Qor {
 namespace Adapter {
@@ -17,14 +19,20 @@ using RequestForwarderFunc = void (*)(std::string uid, std::string plugin_key, s
 // decisions. The engine binding calls it on the UI thread.
 class ClientHandler {
  public:
-  ClientHandler(std::string exe_dir, std::string show_dev_tools)
-      : exe_dir_(std::move(exe_dir)), show_dev_tools_(std::move(show_dev_tools)) {}
+  ClientHandler(std::string exe_dir, std::string show_dev_tools, OriginPolicy policy = OriginPolicy())
+      : exe_dir_(std::move(exe_dir)), show_dev_tools_(std::move(show_dev_tools)), policy_(std::move(policy)) {}
 
   void SetRequestForwarder(RequestForwarderFunc forwarder) { forwarder_ = forwarder; }
 
-  // A "Request" from a page; true when it was passed on.
+  // A "Request" from a page document of `origin`; true when it was passed on.
+  // A page of an origin BridgeOrigins does not list is refused with an error
+  // line and gets no answer.
   bool OnRequest(const std::string& uid, const std::string& plugin_key, const std::string& action_key,
-                 const std::u16string& args);
+                 const std::u16string& args, const std::string& origin, RequestSource source);
+  // Whether a page of `origin` may use `what` (a message name); an error line when not.
+  bool AllowsPage(const std::string& origin, const char* what) const;
+  // The uid and asker of an answer the core delivers.
+  RequestRouter::Route RouteAnswer(const std::string& core_uid) { return router_.Resolve(core_uid); }
 
   // Logs the three lines; true when the error page should be shown.
   bool OnLoadError(int error_code, const std::string& error_text, const std::string& failed_url, bool aborted,
@@ -34,11 +42,14 @@ class ClientHandler {
 
   BrowserBook& book() { return book_; }
   const std::string& exe_dir() const { return exe_dir_; }
+  const OriginPolicy& policy() const { return policy_; }
 
  private:
   std::string exe_dir_;
   std::string show_dev_tools_;
+  OriginPolicy policy_;
   RequestForwarderFunc forwarder_ = nullptr;
+  RequestRouter router_;
   BrowserBook book_;
 };
 

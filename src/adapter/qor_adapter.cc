@@ -48,9 +48,12 @@ int Initialize(const char* startup_options, void*) {
   if (IsSubProcess()) return -1;
   auto* adapter = new QorAdapter;
   std::string exe_dir = platform::ExecutableDir();
-  adapter->handler = std::make_unique<ClientHandler>(exe_dir, shell::Settings().ShowDevTools());
+  EngineSettings settings = SettingsFor(exe_dir);
+  settings.bridge_origins = shell::Settings().BridgeOrigins();
+  adapter->handler = std::make_unique<ClientHandler>(exe_dir, shell::Settings().ShowDevTools(),
+                                                     OriginPolicy(settings.bridge_origins));
   adapter->engine = CreateBrowserEngine(*adapter->handler);
-  adapter->engine->Start(SettingsFor(exe_dir), startup_options ? startup_options : "");
+  adapter->engine->Start(settings, startup_options ? startup_options : "");
   g_adapter.store(adapter);
   return 1;
 }

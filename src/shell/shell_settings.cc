@@ -52,6 +52,7 @@ const std::array<SettingEntry, kSettingCount> kSettingTable = {{
     {"ShellConfig", "Version", "1.0.0.1"},
     {"ShellConfig", "ClearTemp", "0"},
     {"ShellConfig", "TimeStamp", "0"},
+    {"ShellConfig", "BridgeOrigins", ""},
 }};
 
 ShellSettings ShellSettings::Load(const std::string& ini_path, const std::string& exe_dir) {

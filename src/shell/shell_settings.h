@@ -15,6 +15,7 @@ enum SettingField : size_t {
   kSDTest, kAutoUpgrade, kShowDevTools, kMultiApp, kCloseApp, kProductName, kProductId,
   kProductPages, kProductVersion, kOnLineEval, kEvalRegion, kClientRegion, kConfigsService,
   kVersion, kClearTemp, kTimeStamp,
+  kBridgeOrigins,  // ours: which page origins get the bridge (empty: all)
   kSettingCount
 };
 
@@ -52,6 +53,7 @@ class ShellSettings {
   std::string MultiApp() const { return fields_[kMultiApp]; }
   std::string CloseApp() const { return fields_[kCloseApp]; }
   std::string ClearTemp() const { return fields_[kClearTemp]; }
+  std::string BridgeOrigins() const { return fields_[kBridgeOrigins]; }
 
   // The window size as integers; a value without a leading number gives the default.
   int WindowWidthPixels() const;

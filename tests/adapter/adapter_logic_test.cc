@@ -6,6 +6,9 @@
 #include "adapter/browser_book.h"
 #include "adapter/callback_registry.h"
 #include "adapter/client_decisions.h"
+#include "adapter/client_handler.h"
+#include "adapter/origin_policy.h"
+#include "adapter/request_router.h"
 #include "base2/file_path.h"
 #include "platform/guid.h"
 #include "support/log_capture.h"
@@ -17,52 +20,174 @@ namespace {
 
 using Registry = CallbackRegistry<std::string>;
 
-Registry::Record Record(uint64_t context, const std::string& function) {
-  Registry::Record record;
-  record.context = context;
-  record.function = function;
-  return record;
+// Documents of one page (page 1): the main one of origin A, an iframe of
+// origin A and one of origin B.
+class CallbackRegistryTest : public testing::Test {
+ protected:
+  uint64_t Open(uint64_t frame, const std::string& origin, bool main_frame = false) {
+    return registry_.OpenDocument(BridgeDocument{1, frame, main_frame, origin, true});
+  }
+  // Who gets an answer for `asking`'s request, or a module's push: the
+  // chosen record's function, or "" for nobody.
+  std::string Answer(uint64_t asking, const std::string& uid) {
+    std::string who;
+    registry_.DeliverAnswer(asking, uid, [&](const Registry::Record& r) { return !(who = r.function).empty(); });
+    return who;
+  }
+  std::string Push(const std::string& uid, const OriginPolicy& policy = OriginPolicy()) {
+    std::string who;
+    registry_.DeliverPush(1, uid, policy, [&](const Registry::Record& r) { return !(who = r.function).empty(); });
+    return who;
+  }
+  Registry registry_;
+};
+
+TEST_F(CallbackRegistryTest, FirstRegistrationInADocumentWinsAndOutlivesAnswers) {
+  uint64_t main = Open(10, "http://a", true);
+  EXPECT_TRUE(registry_.Register(main, "uid", "this", "first"));
+  EXPECT_FALSE(registry_.Register(main, "uid", "this", "second"));
+  EXPECT_EQ(Answer(main, "uid"), "first");
+  EXPECT_EQ(Answer(main, "uid"), "first");
+  EXPECT_EQ(Answer(main, "other"), "");
+  registry_.Remove(main, "uid");
+  registry_.Remove(main, "never registered");
+  EXPECT_EQ(Answer(main, "uid"), "");
 }
 
-TEST(CallbackRegistryTest, FirstRegistrationWinsAndOutlivesResponses) {
-  Registry registry;
-  EXPECT_TRUE(registry.Register("uid", Record(1, "first")));
-  EXPECT_FALSE(registry.Register("uid", Record(1, "second")));
-  std::vector<std::string> called;
-  auto invoke = [&](const Registry::Record& record) {
-    called.push_back(record.function);
-    return true;
-  };
-  EXPECT_TRUE(registry.Deliver("uid", invoke));
-  EXPECT_TRUE(registry.Deliver("uid", invoke));
-  EXPECT_FALSE(registry.Deliver("other", invoke));
-  EXPECT_EQ(called, (std::vector<std::string>{"first", "first"}));
-  registry.Remove("uid");
-  registry.Remove("never registered");
-  EXPECT_FALSE(registry.Deliver("uid", invoke));
+TEST_F(CallbackRegistryTest, AnswersAndPushesNeverCrossOrigins) {
+  uint64_t main = Open(10, "http://a", true);
+  uint64_t same = Open(11, "http://a");
+  uint64_t other = Open(12, "http://b");
+  // The other origin registers the main page's uid first.
+  registry_.Register(other, "secret", "", "other's");
+  registry_.Register(same, "shared", "", "same-origin frame's");
+  registry_.Register(main, "secret", "", "main's");
+  EXPECT_EQ(Answer(main, "secret"), "main's");
+  EXPECT_EQ(Answer(main, "shared"), "same-origin frame's");  // one page spread over frames
+  EXPECT_EQ(Answer(other, "shared"), "");
+  EXPECT_EQ(Push("secret"), "main's");
+  EXPECT_EQ(Push("shared"), "same-origin frame's");
+  // With a BridgeOrigins list, pushes may also reach the listed origins.
+  registry_.Register(other, "only-other", "", "other's");
+  EXPECT_EQ(Push("only-other"), "");
+  EXPECT_EQ(Push("only-other", OriginPolicy("http://a http://b")), "other's");
 }
 
-TEST(CallbackRegistryTest, CallbackMayRegisterAndRemoveDuringDelivery) {
-  Registry registry;
-  registry.Register("self", Record(1, "self"));
-  bool result = registry.Deliver("self", [&](const Registry::Record& record) {
-    registry.Remove("self");                     // its own record
-    registry.Register("new", Record(1, "new"));  // and a new one, on the same lock
+TEST_F(CallbackRegistryTest, DocumentsTakeTheirRecordsAlongExceptInTheBackForwardCache) {
+  uint64_t main = Open(10, "file", true);
+  uint64_t frame = Open(11, "file");
+  registry_.Register(frame, "uid", "", "removed frame's");
+  registry_.Register(main, "uid", "", "main's");
+  registry_.HideDocument(frame, /*persisted=*/false);  // the iframe was removed
+  EXPECT_EQ(Push("uid"), "main's");
+  EXPECT_EQ(registry_.size(), 1u);
+
+  registry_.Register(main, "kept", "", "cached");
+  registry_.HideDocument(main, /*persisted=*/true);
+  uint64_t next = Open(10, "file", true);  // the next page in the same frame
+  EXPECT_EQ(Answer(main, "kept"), "");     // answers for a hidden document wait for nobody
+  EXPECT_FALSE(registry_.Register(main, "late", "", "x"));
+  registry_.HideDocument(next, false);
+  registry_.ShowDocument(main);  // back
+  EXPECT_EQ(Push("kept"), "cached");
+
+  // A navigation without an unload event still ends the old document.
+  Open(10, "file", true);
+  EXPECT_EQ(Push("kept"), "");
+  EXPECT_EQ(registry_.documents(), 1u);
+}
+
+TEST_F(CallbackRegistryTest, TheCacheKeepsOnlyAFewHiddenDocuments) {
+  for (int i = 0; i < 40; ++i) {
+    uint64_t document = Open(10, "file", true);
+    registry_.Register(document, "uid", "", std::to_string(i));
+    registry_.HideDocument(document, true);
+  }
+  EXPECT_EQ(registry_.documents(), Registry::kMaxHiddenDocuments);
+  EXPECT_EQ(registry_.size(), Registry::kMaxHiddenDocuments);
+}
+
+TEST_F(CallbackRegistryTest, CallbackMayRegisterAndRemoveDuringDelivery) {
+  uint64_t main = Open(10, "file", true);
+  registry_.Register(main, "self", "", "self");
+  bool result = registry_.DeliverAnswer(main, "self", [&](const Registry::Record& record) {
+    registry_.Remove(main, "self");             // its own record
+    registry_.Register(main, "new", "", "new");  // and a new one, on the same lock
     return record.function == "self";
   });
   EXPECT_TRUE(result);
-  EXPECT_EQ(registry.size(), 1u);
-  EXPECT_TRUE(registry.Deliver("new", [](const Registry::Record&) { return true; }));
+  EXPECT_EQ(registry_.size(), 1u);
+  EXPECT_EQ(Answer(main, "new"), "new");
 }
 
-TEST(CallbackRegistryTest, PurgeDropsOnlyTheReleasedContext) {
-  Registry registry;
-  registry.Register("a", Record(1, "a"));
-  registry.Register("b", Record(2, "b"));
-  registry.Register("c", Record(1, "c"));
-  registry.PurgeContext(1);
-  EXPECT_EQ(registry.size(), 1u);
-  EXPECT_TRUE(registry.Deliver("b", [](const Registry::Record&) { return true; }));
+TEST(OriginPolicyTest, OriginsOfAddressesAndTheList) {
+  const std::pair<const char*, const char*> kOrigins[] = {
+      {"file:///home/a/index.html", "file"},
+      {"HTTP://Example.COM:80/a?b#c", "http://example.com"},
+      {"https://example.com:8443", "https://example.com:8443"},
+      {"https://user:pw@example.com/x", "https://example.com"},
+      {"http://[::1]:8080/x", "http://[::1]:8080"},
+      {"about:blank", ""},
+      {"data:text/html,x", ""},
+      {"not a url", ""},
+      {"http://host:80x/", ""},
+  };
+  for (const auto& [url, origin] : kOrigins) EXPECT_EQ(OriginOf(url), origin) << url;
+
+  OriginPolicy open;
+  EXPECT_TRUE(open.Allows("http://anything") && open.Allows("") && !open.restricted());
+  OriginPolicy listed("file  https://App.example.com/ http://127.0.0.1:8080");
+  EXPECT_TRUE(listed.Allows("file"));
+  EXPECT_TRUE(listed.Allows("https://app.example.com"));
+  EXPECT_TRUE(listed.Allows("http://127.0.0.1:8080"));
+  EXPECT_FALSE(listed.Allows("http://127.0.0.1:8081"));
+  EXPECT_FALSE(listed.Allows(""));
+  // A list with nothing usable in it lets nobody in, rather than everybody.
+  EXPECT_FALSE(OriginPolicy("nonsense").Allows("file"));
+}
+
+std::vector<std::string> g_forwarded;
+void RecordForward(std::string uid, std::string, std::string, std::u16string) { g_forwarded.push_back(uid); }
+
+TEST(ClientHandlerTest, PagesOfUnlistedOriginsAreRefusedWithAnErrorLine) {
+  ClientHandler handler("exe", "1", OriginPolicy("https://app.example.com"));
+  handler.SetRequestForwarder(&RecordForward);
+  g_forwarded.clear();
+  testsupport::LogCapture log;
+  EXPECT_FALSE(handler.OnRequest("uid", "vistel", "getwh", u"{}", "https://evil.example.com", {1, 2}));
+  EXPECT_FALSE(handler.AllowsPage("", "OpenFile"));
+  EXPECT_TRUE(g_forwarded.empty());
+  EXPECT_TRUE(log.Contains(":ERROR:client_handler(")) << log.Contents();
+  EXPECT_TRUE(log.Contains("refused Request from a page of \"https://evil.example.com\"")) << log.Contents();
+  EXPECT_TRUE(handler.OnRequest("uid", "vistel", "getwh", u"{}", "https://app.example.com", {1, 2}));
+  ASSERT_EQ(g_forwarded.size(), 1u);
+  RequestRouter::Route route = handler.RouteAnswer(g_forwarded[0]);
+  EXPECT_EQ(route.uid, "uid");
+  EXPECT_EQ(route.source->document, 2u);
+}
+
+TEST(RequestRouterTest, AnswersFindTheirRequestAndPushesStayPushes) {
+  RequestRouter router;
+  std::string first = router.Track("uid", {1, 10});
+  std::string second = router.Track("uid", {2, 20});
+  EXPECT_NE(first, second);
+  // Answered out of order: each finds its own asker.
+  RequestRouter::Route route = router.Resolve(second);
+  EXPECT_EQ(route.uid, "uid");
+  ASSERT_TRUE(route.source.has_value());
+  EXPECT_EQ(route.source->document, 20u);
+  EXPECT_EQ(router.Resolve(first).source->document, 10u);
+  // Once answered, or never tracked: a module's own message for that uid.
+  EXPECT_FALSE(router.Resolve(first).source.has_value());
+  EXPECT_EQ(router.Resolve(first).uid, first);
+  EXPECT_FALSE(router.Resolve("uid").source.has_value());
+  // A pushed uid made to look like a request's, with another uid in it.
+  std::string third = router.Track("victim", {1, 10});
+  std::string forged = third.substr(0, third.rfind('\x1f') + 1) + "attacker";
+  EXPECT_FALSE(router.Resolve(forged).source.has_value());
+  EXPECT_TRUE(router.Resolve(third).source.has_value());
+  EXPECT_FALSE(router.Resolve(std::string("\x1f") + "99999999999999999999999" + "\x1fx").source.has_value());
+  EXPECT_EQ(router.pending(), 0u);
 }
 
 TEST(BrowserBookTest, PopupKeepsTheLoopAliveAfterTheMainBrowserClosed) {

@@ -44,10 +44,14 @@ window.ready = true;
 std::mutex g_requests_lock;
 std::map<std::string, std::u16string> g_request_args;
 
+// The core carries each request's uid made unique ("\x1f<n>\x1f<uid>"); the
+// page's own uid is the part after the second mark.
 void RecordingHandleRequest(const char* uid, const char* key, const char* action, const PlnChar* args) {
   {
+    std::string page_uid = uid;
+    if (!page_uid.empty() && page_uid[0] == '\x1f') page_uid = page_uid.substr(page_uid.find('\x1f', 1) + 1);
     std::lock_guard<std::mutex> hold(g_requests_lock);
-    g_request_args[uid] = args;
+    g_request_args[page_uid] = args;
   }
   Core::HandleRequest(uid, key, action, args);
 }
@@ -77,6 +81,9 @@ class BridgeTest : public testing::Test {
     testsupport::WriteFile(home->Child("user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"" + home->Child("Documents") + "\"\n");
     setenv("XDG_CONFIG_HOME", home->path().c_str(), 1);
     documents_ = home->Child("Documents");
+    // A GLib critical in the page's process (say, a freed page object
+    // used) ends it, which the tests then see.
+    setenv("G_DEBUG", "fatal-criticals", 1);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display";
     ASSERT_EQ(Initialize(R"({"ShowDevTools":"1","lang":"zh"})", nullptr), 1);
     SetOnNotify(&RecordingHandleRequest);
@@ -315,6 +322,133 @@ TEST_F(BridgeTest, OneFileDialogAtATime) {
   ASSERT_NE(dialog, nullptr);
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
   Spin(200);
+}
+
+// Serves fixed pages on loopback, one origin per server (its port).
+class PageServer {
+ public:
+  explicit PageServer(std::map<std::string, std::string> pages) : pages_(std::move(pages)) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    listen(fd_, 16);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~PageServer() {
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    thread_.join();
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  void Serve() {
+    for (;;) {
+      int client = accept(fd_, nullptr, nullptr);
+      if (client < 0) return;
+      std::string request;
+      char buffer[4096];
+      ssize_t got;
+      while (request.find("\r\n\r\n") == std::string::npos && (got = read(client, buffer, sizeof(buffer))) > 0)
+        request.append(buffer, static_cast<size_t>(got));
+      std::string path = request.substr(4, request.find(' ', 4) - 4);
+      auto page = pages_.find(path);
+      std::string body = page == pages_.end() ? "missing" : page->second;
+      std::string reply = std::string(page == pages_.end() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
+                          "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+      ssize_t ignored = write(client, reply.data(), reply.size());
+      (void)ignored;
+      close(client);
+    }
+  }
+  std::map<std::string, std::string> pages_;
+  int fd_;
+  int port_;
+  std::thread thread_;
+};
+
+// A frame of another origin: it registers the main page's uids first, asks
+// for its own, and tells its parent everything it receives.
+constexpr char kForeignFrame[] = R"HTML(<!doctype html><meta charset="utf-8"><script>
+function tell(uid) {
+  cef.message.setMessageCallback(uid, function (text) { parent.postMessage(uid + ':' + text, '*'); return true; });
+}
+tell('secret'); tell('push'); tell('mine');
+cef.message.sendMessage('mine', 'echo', 'echo', 'for the frame itself');
+parent.postMessage('ready', '*');
+</script>)HTML";
+
+TEST_F(BridgeTest, AnswersAndPushesNeverReachAFrameOfAnotherOrigin) {
+  PageServer main_origin(std::map<std::string, std::string>{{"/main.html", kPage}});
+  PageServer other_origin(std::map<std::string, std::string>{{"/frame.html", kForeignFrame}});
+  webkit_web_view_load_uri(View(), main_origin.Url("/main.html").c_str());
+  ASSERT_TRUE(WaitFor("window.ready === true && location.port !== ''"));
+  Eval("window.fromFrame = []; addEventListener('message', function (e) { fromFrame.push(e.data); });"
+       "var f = document.createElement('iframe'); f.src = '" + other_origin.Url("/frame.html") + "';"
+       "document.body.appendChild(f)");
+  ASSERT_TRUE(WaitFor("fromFrame.indexOf('ready') >= 0 && fromFrame.indexOf('mine:for the frame itself') >= 0"));
+  Eval("listen('secret'); listen('push');"
+       "cef.message.sendMessage('secret', 'echo', 'echo', 'private answer for main page')");
+  DeliverResponse("push", u"pushed");
+  ASSERT_TRUE(WaitFor("received.secret && received.push"));
+  Spin(300);
+  EXPECT_EQ(Eval("received.secret"), R"(["private answer for main page"])");
+  EXPECT_EQ(Eval("received.push"), R"(["pushed"])");
+  EXPECT_EQ(Eval("fromFrame"), R"(["ready","mine:for the frame itself"])");
+}
+
+TEST_F(BridgeTest, AnAnswerForAPageThatIsGoneIsDropped) {
+  Eval("listen('inflight'); cef.message.sendMessage('inflight', 'slow', 'x', '300')");
+  Open("other.html");
+  Eval("listen('inflight'); listen('barrier')");
+  Spin(800);
+  DeliverResponse("barrier", u"x");
+  ASSERT_TRUE(WaitFor("received.barrier"));
+  EXPECT_EQ(Eval("received.inflight === undefined"), "true");
+}
+
+TEST_F(BridgeTest, RemovedFramesTakeTheirCallbacksWithThem) {
+  // Many frames come and go; the last one had registered the uid first.
+  Eval("window.frameDone = 0; for (var i = 0; i < 50; i++) {"
+       "  var f = document.createElement('iframe'); f.src = 'other.html';"
+       "  f.onload = function () { this.contentWindow.listen('gone'); frameDone++; this.remove(); };"
+       "  document.body.appendChild(f); }");
+  ASSERT_TRUE(WaitFor("frameDone === 50"));
+  Eval("listen('gone')");
+  DeliverResponse("gone", u"to the page");
+  ASSERT_TRUE(WaitFor("received.gone"));
+  EXPECT_EQ(Eval("received.gone"), R"(["to the page"])");
+}
+
+TEST_F(BridgeTest, CallbacksWorkAgainAfterBackAndForward) {
+  Eval("listen('cached'); window.marker = 'from the cache'");
+  Open("other.html");
+  webkit_web_view_go_back(View());
+  ASSERT_TRUE(WaitFor("location.href.endsWith('bridge.html') && window.marker === 'from the cache'"));
+  DeliverResponse("cached", u"again");
+  ASSERT_TRUE(WaitFor("received.cached"));
+  EXPECT_EQ(Eval("received.cached"), R"(["again"])");
+}
+
+TEST_F(BridgeTest, AFunctionKeptFromAClosedPopupDoesNothing) {
+  testsupport::LogCapture log;
+  Eval("window.popup = window.open('other.html', 'kept')");
+  ASSERT_TRUE(WaitFor("popup && popup.ready === true"));
+  Eval("window.kept = popup.cef.message.sendMessage; popup.close()");
+  ASSERT_TRUE(WaitFor("popup.closed"));
+  Spin(500);
+  Eval("try { kept('zombie', 'echo', 'echo', 'x'); } catch (e) {} listen('after');"
+       "cef.message.sendMessage('after', 'echo', 'echo', 'alive')");
+  ASSERT_TRUE(WaitFor("received.after"));
+  Spin(300);
+  EXPECT_EQ(RequestArgs("zombie"), u"<none>");
+  EXPECT_FALSE(log.Contains("the page's process")) << log.Contents();
 }
 
 // A server on loopback that accepts and never answers; once closed, its

@@ -225,6 +225,19 @@ TEST_F(ShellEndToEndTest, AMissingOrBrokenPageBridgeIsAnErrorLine) {
       << broken.Log();
 }
 
+TEST_F(ShellEndToEndTest, BridgeOriginsDecidesWhichPagesGetTheBridge) {
+  ShellProgram listed("BridgeOrigins=file\r\n");
+  ShellProgram unlisted("BridgeOrigins=https://app.example.com http://127.0.0.1:8080\r\n");
+  pid_t with = listed.Start();
+  pid_t without = unlisted.Start();
+  ASSERT_FALSE(listed.MainWindow(with).empty());
+  ASSERT_FALSE(unlisted.MainWindow(without).empty());
+  EXPECT_TRUE(WaitUntil([&] { return listed.LogContains(kRoundTrip); })) << listed.Log();
+  Sleep(3000);
+  // The local page of the second program has no cef at all: no request.
+  EXPECT_FALSE(unlisted.LogContains("【vistel::PlnOnProcessMessage】")) << unlisted.Log();
+}
+
 TEST_F(ShellEndToEndTest, CloseAppOneIgnoresCloseRequests) {
   ShellProgram program("CloseApp=1\r\n");
   pid_t pid = program.Start();

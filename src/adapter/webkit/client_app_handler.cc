@@ -1,7 +1,9 @@
 // The page side of the bridge: a WebKit web-process extension that gives
-// every frame `cef`, `cef.message` and `cef.fs`, sends "Request" and
-// "OpenFile" to the browser side and calls the page's callbacks with every
-// "Response". Runs on the web process's main thread.
+// every frame whose origin BridgeOrigins allows `cef`, `cef.message` and
+// `cef.fs`, sends "Request" and "OpenFile" to the browser side and calls the
+// page's callbacks with every "Response". Each document is known by a number
+// of its own, kept with its callbacks until it is unloaded. Runs on the web
+// process's main thread.
 #include <webkit2/webkit-web-extension.h>
 
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "adapter/callback_registry.h"
 #include "adapter/client_decisions.h"
+#include "adapter/origin_policy.h"
 #include "adapter/webkit/user_messages.h"
 #include "base2/logging.h"
 #include "platform/guid.h"
@@ -38,17 +41,27 @@ class ScriptValue {
 };
 
 struct ClientApp {
+  WebKitWebExtension* extension = nullptr;
   std::string startup_options;
   std::string exe_dir;
+  OriginPolicy policy;
   CallbackRegistry<ScriptValue> registry;
 };
 
 ClientApp* g_app = nullptr;
 
-// What a native function knows of where it was called.
+// What a native function knows of where it was installed. Script may keep a
+// function after its document or page is gone (an opener keeps a closed
+// pop-up's), so the page is looked up by its number at every call.
 struct FrameBinding {
-  WebKitWebPage* page;
-  uint64_t frame;
+  uint64_t page;
+  uint64_t document;
+  std::string origin;
+  // The page, while this document is live; null otherwise.
+  WebKitWebPage* LivePage() const {
+    if (!g_app->registry.IsLive(document)) return nullptr;
+    return webkit_web_extension_get_page(g_app->extension, page);
+  }
 };
 
 // Every native receives `cef.message` first, then the page's arguments: the
@@ -93,6 +106,10 @@ constexpr char kBridgeScript[] = R"JS(
   m.createGuid = function () { return native.createGuid(m); };
   m.getExePath = function () { return native.getExePath(m); };
   m.getAppConfig = function () { return native.getAppConfig(m); };
+  // The document's callbacks go when it is unloaded, and stay while the
+  // back-forward cache keeps it.
+  window.addEventListener('pagehide', function (e) { native.documentHidden(m, e.persisted === true); }, true);
+  window.addEventListener('pageshow', function (e) { if (e.persisted) { native.documentShown(m); } }, true);
 })
 )JS";
 
@@ -112,16 +129,18 @@ JSCValue* StringOrUndefined(GPtrArray* arguments, const std::string& text, bool 
   return defined ? jsc_value_new_string(ContextOf(arguments), text.c_str()) : Undefined(arguments);
 }
 
+// Sends a message from a live document; a message from one that is gone is dropped.
 void SendToBrowser(FrameBinding* binding, WebKitUserMessage* message) {
-  webkit_web_page_send_message_to_view(binding->page, message, nullptr, nullptr, nullptr);
+  g_object_ref_sink(message);
+  if (WebKitWebPage* page = binding->LivePage()) {
+    webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+  }
+  g_object_unref(message);
 }
 
 void Register(FrameBinding* binding, GPtrArray* arguments) {
-  CallbackRecord<ScriptValue> record;
-  record.context = binding->frame;
-  record.receiver = ScriptValue(Receiver(arguments));
-  record.function = ScriptValue(JSC_VALUE(g_ptr_array_index(arguments, kReceiver + 1)));
-  g_app->registry.Register(StringArgument(arguments, 0), record);
+  g_app->registry.Register(binding->document, StringArgument(arguments, 0), ScriptValue(Receiver(arguments)),
+                           ScriptValue(JSC_VALUE(g_ptr_array_index(arguments, kReceiver + 1))));
 }
 
 JSCValue* SendMessage(GPtrArray* arguments, FrameBinding* binding) {
@@ -130,7 +149,8 @@ JSCValue* SendMessage(GPtrArray* arguments, FrameBinding* binding) {
                                kRequestMessage, g_variant_new(kRequestParameters, StringArgument(arguments, 0).c_str(),
                                                               StringArgument(arguments, 1).c_str(),
                                                               StringArgument(arguments, 2).c_str(),
-                                                              StringArgument(arguments, 3).c_str())));
+                                                              StringArgument(arguments, 3).c_str(),
+                                                              guint64{binding->document}, binding->origin.c_str())));
   }
   return Undefined(arguments);
 }
@@ -148,16 +168,29 @@ JSCValue* OpenFileCallback(GPtrArray* arguments, FrameBinding* binding) {
   return Undefined(arguments);
 }
 
-JSCValue* RemoveMessageCallback(GPtrArray* arguments, FrameBinding*) {
-  if (PageArgumentCount(arguments) == 1) g_app->registry.Remove(StringArgument(arguments, 0));
+JSCValue* RemoveMessageCallback(GPtrArray* arguments, FrameBinding* binding) {
+  if (PageArgumentCount(arguments) == 1) g_app->registry.Remove(binding->document, StringArgument(arguments, 0));
+  return Undefined(arguments);
+}
+
+JSCValue* DocumentHidden(GPtrArray* arguments, FrameBinding* binding) {
+  JSCValue* persisted = PageArgumentCount(arguments) >= 1 ? JSC_VALUE(g_ptr_array_index(arguments, kReceiver)) : nullptr;
+  g_app->registry.HideDocument(binding->document,
+                               persisted && jsc_value_is_boolean(persisted) && jsc_value_to_boolean(persisted));
+  return Undefined(arguments);
+}
+
+JSCValue* DocumentShown(GPtrArray* arguments, FrameBinding* binding) {
+  g_app->registry.ShowDocument(binding->document);
   return Undefined(arguments);
 }
 
 JSCValue* OpenFile(GPtrArray* arguments, FrameBinding* binding) {
   if (PageArgumentCount(arguments) >= 1) {
     LOG(INFO) << "ClientAppHandler::openFile start!";
-    SendToBrowser(binding, webkit_user_message_new(kOpenFileMessage,
-                                                   g_variant_new(kOpenFileParameters, StringArgument(arguments, 0).c_str())));
+    SendToBrowser(binding, webkit_user_message_new(
+                               kOpenFileMessage, g_variant_new(kOpenFileParameters, StringArgument(arguments, 0).c_str(),
+                                                               guint64{binding->document}, binding->origin.c_str())));
   }
   return Undefined(arguments);
 }
@@ -178,23 +211,34 @@ JSCValue* GetAppConfig(GPtrArray* arguments, FrameBinding*) {
 
 using Native = JSCValue* (*)(GPtrArray*, FrameBinding*);
 
-// A new document in a frame: the old one's callbacks go, the new one gets the bridge.
+// A new document in a frame: the frame's old document is gone unless the
+// back-forward cache keeps it; the new one gets the bridge when its origin
+// is allowed.
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   uint64_t frame_id = webkit_frame_get_id(frame);
-  g_app->registry.PurgeContext(frame_id);
+  const gchar* uri = webkit_frame_get_uri(frame);
+  std::string origin = OriginOf(uri ? uri : "");
+  if (!g_app->policy.Allows(origin)) {
+    g_app->registry.CloseLiveDocumentsOf(frame_id);
+    return;
+  }
+  uint64_t page_id = webkit_web_page_get_id(page);
+  uint64_t document = g_app->registry.OpenDocument(
+      BridgeDocument{page_id, frame_id, webkit_frame_is_main_frame(frame) != FALSE, origin, true});
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   const std::pair<const char*, Native> natives[] = {
       {"sendMessage", &SendMessage},       {"setMessageCallback", &SetMessageCallback},
       {"openFile", &OpenFile},             {"openFileCallback", &OpenFileCallback},
       {"removeMessageCallback", &RemoveMessageCallback},
       {"createGuid", &CreateGuid},         {"getExePath", &GetExePath},
-      {"getAppConfig", &GetAppConfig},
+      {"getAppConfig", &GetAppConfig},     {"documentHidden", &DocumentHidden},
+      {"documentShown", &DocumentShown},
   };
   JSCValue* native = jsc_value_new_object(context, nullptr, nullptr);
   for (const auto& [name, function] : natives) {
     // Each function owns its binding; the script engine frees it with the function.
     JSCValue* value = jsc_value_new_function_variadic(context, name, G_CALLBACK(function),
-                                                      new FrameBinding{page, frame_id},
+                                                      new FrameBinding{page_id, document, origin},
                                                       [](gpointer data) { delete static_cast<FrameBinding*>(data); },
                                                       JSC_TYPE_VALUE);
     jsc_value_object_set_property(native, name, value);
@@ -208,8 +252,9 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   g_object_unref(context);
 }
 
-// "Response": the callback of its uid gets the text.
-gboolean OnPageMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+// "Response": an answer goes to the asking document's callbacks, a module's
+// own message to the page's main origin's (see CallbackRegistry).
+gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (g_strcmp0(webkit_user_message_get_name(message), kResponseMessage) != 0 || !parameters ||
       !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kResponseParameters))) {
@@ -217,20 +262,29 @@ gboolean OnPageMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
   }
   const char* uid;
   const char* text;
-  g_variant_get(parameters, "(&s&s)", &uid, &text);
-  g_app->registry.Deliver(uid, [text](const CallbackRecord<ScriptValue>& record) {
+  guint64 document;
+  g_variant_get(parameters, "(&s&st)", &uid, &text, &document);
+  auto call = [text](const CallbackRegistry<ScriptValue>::Record& record) {
     if (!record.function.get() || !jsc_value_is_function(record.function.get())) return false;
     JSCValue* result = jsc_value_object_invoke_method(record.function.get(), "call", JSC_TYPE_VALUE,
                                                       record.receiver.get(), G_TYPE_STRING, text, G_TYPE_NONE);
     bool handled = result && jsc_value_is_boolean(result) && jsc_value_to_boolean(result);
     if (result) g_object_unref(result);
     return handled;
-  });
+  };
+  if (document != 0) {
+    g_app->registry.DeliverAnswer(document, uid, call);
+  } else {
+    g_app->registry.DeliverPush(webkit_web_page_get_id(page), uid, g_app->policy, call);
+  }
   return TRUE;
 }
 
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(&OnPageMessage), nullptr);
+  // A closed window's documents go with it, unload events or not.
+  g_object_weak_ref(G_OBJECT(page), [](gpointer id, GObject*) { g_app->registry.ClosePage(GPOINTER_TO_SIZE(id)); },
+                    GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(kBridgeReadyMessage, nullptr), nullptr, nullptr,
                                        nullptr);
 }
@@ -243,13 +297,16 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
                                                                                const GVariant* user_data) {
   using namespace Qor::Adapter;
   g_app = new ClientApp;
+  g_app->extension = extension;
   const char* options = "";
   const char* exe_dir = "";
+  const char* origins = "";
   if (user_data && g_variant_is_of_type(const_cast<GVariant*>(user_data), G_VARIANT_TYPE(kExtensionDataParameters))) {
-    g_variant_get(const_cast<GVariant*>(user_data), "(&s&s)", &options, &exe_dir);
+    g_variant_get(const_cast<GVariant*>(user_data), "(&s&s&s)", &options, &exe_dir, &origins);
   }
   g_app->startup_options = options;
   g_app->exe_dir = exe_dir;
+  g_app->policy = OriginPolicy(origins);
   if (!g_app->exe_dir.empty()) {
     logging::InitLogging(logging::DailyLogFileName(g_app->exe_dir, platform::LocalTime(std::time(nullptr))));
   }

@@ -8,16 +8,19 @@
 namespace Qor {
 namespace Adapter {
 
-constexpr char kRequestParameters[] = "(ssss)";
-constexpr char kResponseParameters[] = "(ss)";
-constexpr char kOpenFileParameters[] = "(s)";
-// What the browser side hands the web-process extension: options, program folder.
-constexpr char kExtensionDataParameters[] = "(ss)";
+// Requests name the asking document and its origin after the page's texts;
+// answers name the document they are for (0: a module's own message).
+constexpr char kRequestParameters[] = "(ssssts)";
+constexpr char kResponseParameters[] = "(sst)";
+constexpr char kOpenFileParameters[] = "(sts)";
+// What the browser side hands the web-process extension: options, program
+// folder, BridgeOrigins.
+constexpr char kExtensionDataParameters[] = "(sss)";
 
 constexpr int StringCount(const char* parameters) { return *parameters ? (*parameters == 's') + StringCount(parameters + 1) : 0; }
-static_assert(StringCount(kRequestParameters) == kRequestArgumentCount);
+static_assert(StringCount(kRequestParameters) == kRequestArgumentCount + 1);  // + origin
 static_assert(StringCount(kResponseParameters) == kResponseArgumentCount);
-static_assert(StringCount(kOpenFileParameters) == kOpenFileArgumentCount);
+static_assert(StringCount(kOpenFileParameters) == kOpenFileArgumentCount + 1);  // + origin
 
 }  // namespace Adapter
 }  // namespace Qor

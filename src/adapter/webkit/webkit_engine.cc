@@ -89,7 +89,8 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     }
     webkit_web_context_set_web_extensions_directory(context_, extensions.c_str());
     webkit_web_context_set_web_extensions_initialization_user_data(
-        context_, g_variant_new(kExtensionDataParameters, startup_options.c_str(), handler_.exe_dir().c_str()));
+        context_, g_variant_new(kExtensionDataParameters, startup_options.c_str(), handler_.exe_dir().c_str(),
+                                settings.bridge_origins.c_str()));
     g_signal_connect(context_, "download-started", G_CALLBACK(&OnDownloadStarted), this);
 
     settings_ = webkit_settings_new();
@@ -200,16 +201,26 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     webkit_web_view_load_uri(view, is_path ? FileUri(url).c_str() : url.c_str());
   }
 
-  void SendTo(WebKitWebView* view, const std::string& uid, const std::string& text) {
-    WebKitUserMessage* message =
-        webkit_user_message_new(kResponseMessage, g_variant_new(kResponseParameters, uid.c_str(), text.c_str()));
+  // `document` 0: a module's own message, for whichever document registered the uid.
+  void SendTo(WebKitWebView* view, const std::string& uid, const std::string& text, uint64_t document) {
+    WebKitUserMessage* message = webkit_user_message_new(
+        kResponseMessage, g_variant_new(kResponseParameters, uid.c_str(), text.c_str(), guint64{document}));
     webkit_web_view_send_message_to_page(view, message, nullptr, nullptr, nullptr);
   }
 
+  // An answer goes back to the view and document that asked (dropped when
+  // they are gone); a module's own message to the main view.
   static gboolean SendPendingResponse(gpointer data) {
     auto* pending = static_cast<PendingResponse*>(data);
-    if (instance_) {
-      if (WebKitWebView* main = instance_->MainView()) instance_->SendTo(main, pending->uid, pending->text);
+    if (!instance_) return G_SOURCE_REMOVE;
+    RequestRouter::Route route = instance_->handler_.RouteAnswer(pending->uid);
+    if (!route.source) {
+      if (WebKitWebView* main = instance_->MainView()) instance_->SendTo(main, route.uid, pending->text, 0);
+      return G_SOURCE_REMOVE;
+    }
+    auto browser = instance_->views_.find(route.source->browser);
+    if (browser != instance_->views_.end()) {
+      instance_->SendTo(browser->second.view, route.uid, pending->text, route.source->document);
     }
     return G_SOURCE_REMOVE;
   }
@@ -351,9 +362,10 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     const char* name = webkit_user_message_get_name(message);
     GVariant* parameters = webkit_user_message_get_parameters(message);
     if (g_strcmp0(name, kRequestMessage) == 0 && parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(kRequestParameters))) {
-      const char *uid, *key, *action, *args;
-      g_variant_get(parameters, "(&s&s&s&s)", &uid, &key, &action, &args);
-      self->handler_.OnRequest(uid, key, action, base2::Utf8ToUtf16(args));
+      const char *uid, *key, *action, *args, *origin;
+      guint64 document;
+      g_variant_get(parameters, "(&s&s&s&st&s)", &uid, &key, &action, &args, &document, &origin);
+      self->handler_.OnRequest(uid, key, action, base2::Utf8ToUtf16(args), origin, {IdOf(view), document});
       return TRUE;
     }
     if (g_strcmp0(name, kBridgeReadyMessage) == 0) {
@@ -361,9 +373,10 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
       return TRUE;
     }
     if (g_strcmp0(name, kOpenFileMessage) == 0 && parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(kOpenFileParameters))) {
-      const char* uid;
-      g_variant_get(parameters, "(&s)", &uid);
-      self->RunOpenDialog(view, uid);
+      const char *uid, *origin;
+      guint64 document;
+      g_variant_get(parameters, "(&st&s)", &uid, &document, &origin);
+      if (self->handler_.AllowsPage(origin, kOpenFileMessage)) self->RunOpenDialog(view, uid, document);
       return TRUE;
     }
     return FALSE;
@@ -373,7 +386,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   // page that asked, nothing on cancel.
   // One dialog per view at a time; a further call is answered as a
   // cancelled dialog is: not at all.
-  void RunOpenDialog(WebKitWebView* view, const std::string& uid) {
+  void RunOpenDialog(WebKitWebView* view, const std::string& uid, uint64_t document) {
     if (g_object_get_data(G_OBJECT(view), "qor-open-dialog")) return;
     g_object_set_data(G_OBJECT(view), "qor-open-dialog", GINT_TO_POINTER(1));
     GtkWidget* dialog = gtk_file_chooser_dialog_new("Open", GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))),
@@ -383,7 +396,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     gtk_file_filter_set_name(filter, ".zip");
     gtk_file_filter_add_pattern(filter, "*.zip");
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
-    auto* request = new OpenRequest{this, view, uid};
+    auto* request = new OpenRequest{this, view, uid, document};
     g_object_ref(view);
     g_signal_connect_data(dialog, "response", G_CALLBACK(&OnOpenDialogResponse), request,
                           [](gpointer data, GClosure*) {
@@ -399,6 +412,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     WebKitEngine* engine;
     WebKitWebView* view;
     std::string uid;
+    uint64_t document;
   };
 
   static void OnOpenDialogResponse(GtkDialog* dialog, gint response, OpenRequest* request) {
@@ -407,7 +421,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     if (path) {
       // The dialog may have moved the current folder; relative paths count on it.
       if (chdir(request->engine->handler_.exe_dir().c_str()) == 0) {
-        request->engine->SendTo(request->view, request->uid, path);
+        request->engine->SendTo(request->view, request->uid, path, request->document);
       }
       g_free(path);
     }

@@ -1,0 +1,48 @@
+#ifndef QOR_ADAPTER_REQUEST_ROUTER_H_
+#define QOR_ADAPTER_REQUEST_ROUTER_H_
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace Qor {
+namespace Adapter {
+
+// Where a request came from: the browser (view) and the page document in it.
+struct RequestSource {
+  int browser = 0;
+  uint64_t document = 0;
+};
+
+// Ties every answer to the request it answers. The core knows requests only
+// by their uid, which a page chooses and two frames may share; so the uid the
+// core carries is made unique per request ("\x1f<n>\x1f<uid>") and resolved
+// back when the answer comes. A module's own message (EXEC_CALLBACK) carries
+// a uid taken from its arguments and resolves to no source. UI thread only.
+class RequestRouter {
+ public:
+  std::string Track(const std::string& uid, RequestSource source);
+
+  struct Route {
+    std::string uid;
+    std::optional<RequestSource> source;  // none: a module's own message
+  };
+  Route Resolve(const std::string& core_uid);
+
+  size_t pending() const { return pending_.size(); }
+
+  // Requests the core never answers (a module's synchronous actions) must
+  // not pile up: beyond this many the oldest are forgotten.
+  static constexpr size_t kMaxPending = 100000;
+
+ private:
+  uint64_t next_ = 1;
+  std::map<uint64_t, std::pair<std::string, RequestSource>> pending_;
+};
+
+}  // namespace Adapter
+}  // namespace Qor
+
+#endif  // QOR_ADAPTER_REQUEST_ROUTER_H_
