@@ -17,6 +17,10 @@ constexpr char kOpenFileMessage[] = "OpenFile";
 constexpr int kOpenFileArgumentCount = 1;
 // Render to browser, once per page: the bridge is in place. No arguments.
 constexpr char kBridgeReadyMessage[] = "BridgeReady";
+// Browser to render: a resource failed to load (address, error code, error
+// text); when a frame of the page was loading it, the render side shows the
+// error page there and answers with the same message.
+constexpr char kFrameLoadFailedMessage[] = "FrameLoadFailed";
 
 }  // namespace Adapter
 }  // namespace Qor

@@ -500,6 +500,20 @@ TEST_F(BridgeTest, LoadErrorsShowTheErrorPageUnlessAborted) {
   EXPECT_EQ(Eval("location.href.endsWith('bridge.html')"), "true");
 }
 
+TEST_F(BridgeTest, AFailedFrameLoadIsLoggedAndShowsTheErrorPageInThatFrame) {
+  testsupport::LogCapture log;
+  SilentServer closed;
+  closed.Close();
+  std::string unreachable = closed.Url("/frame");
+  Eval("window.marker = 'page stays'; var f = document.createElement('iframe'); f.id = 'failing';"
+       "f.src = '" + unreachable + "'; document.body.appendChild(f)");
+  ASSERT_TRUE(WaitFor("document.getElementById('failing').contentWindow.location.href"
+                      ".endsWith('packages/defaultpage/loaderror.html')"));
+  EXPECT_TRUE(log.Contains("] failedUrl:" + unreachable + "\n")) << log.Contents();
+  EXPECT_TRUE(log.Contains("] ErrorCode:")) << log.Contents();
+  EXPECT_EQ(Eval("window.marker"), "\"page stays\"");
+}
+
 // Serves one file as a download on loopback, once.
 class DownloadServer {
  public:

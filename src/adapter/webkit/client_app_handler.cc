@@ -252,10 +252,63 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   g_object_unref(context);
 }
 
+// Points every frame (in this document and its same-origin frames) that was
+// loading `uri` at the error page; true when there was one.
+constexpr char kShowFrameErrorScript[] = R"JS(
+(function (uri, errorPage) {
+  var found = false;
+  (function visit(doc) {
+    var frames = doc.querySelectorAll('iframe, frame');
+    for (var i = 0; i < frames.length; i++) {
+      if (frames[i].src === uri) {
+        frames[i].src = errorPage;
+        found = true;
+      } else {
+        try { if (frames[i].contentDocument) { visit(frames[i].contentDocument); } } catch (e) {}
+      }
+    }
+  })(document);
+  return found;
+})
+)JS";
+
+void ShowFrameErrorPage(WebKitWebPage* page, GVariant* parameters) {
+  const char* uri;
+  const char* text;
+  gint32 code;
+  g_variant_get(parameters, "(&si&s)", &uri, &code, &text);
+  gchar* error_page = g_filename_to_uri(ErrorPagePath(g_app->exe_dir).c_str(), nullptr, nullptr);
+  // The error page failing in a frame must not start over.
+  if (error_page && g_strcmp0(uri, error_page) != 0) {
+    // Deprecated since WebKitGTK 2.50 with no replacement for reaching the
+    // main frame from a page.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    WebKitFrame* main_frame = webkit_web_page_get_main_frame(page);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    JSCContext* context = webkit_frame_get_js_context(main_frame);
+    JSCValue* show = jsc_context_evaluate(context, kShowFrameErrorScript, -1);
+    JSCValue* found = jsc_value_function_call(show, G_TYPE_STRING, uri, G_TYPE_STRING, error_page, G_TYPE_NONE);
+    if (jsc_value_is_boolean(found) && jsc_value_to_boolean(found)) {
+      webkit_web_page_send_message_to_view(
+          page, webkit_user_message_new(kFrameLoadFailedMessage, g_variant_new(kFrameLoadFailedParameters, uri, code, text)),
+          nullptr, nullptr, nullptr);
+    }
+    g_object_unref(found);
+    g_object_unref(show);
+    g_object_unref(context);
+  }
+  g_free(error_page);
+}
+
 // "Response": an answer goes to the asking document's callbacks, a module's
 // own message to the page's main origin's (see CallbackRegistry).
 gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
   GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (g_strcmp0(webkit_user_message_get_name(message), kFrameLoadFailedMessage) == 0 && parameters &&
+      g_variant_is_of_type(parameters, G_VARIANT_TYPE(kFrameLoadFailedParameters))) {
+    ShowFrameErrorPage(page, parameters);
+    return TRUE;
+  }
   if (g_strcmp0(webkit_user_message_get_name(message), kResponseMessage) != 0 || !parameters ||
       !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kResponseParameters))) {
     return FALSE;

@@ -13,6 +13,7 @@ namespace Adapter {
 constexpr char kRequestParameters[] = "(ssssts)";
 constexpr char kResponseParameters[] = "(sst)";
 constexpr char kOpenFileParameters[] = "(sts)";
+constexpr char kFrameLoadFailedParameters[] = "(sis)";
 // What the browser side hands the web-process extension: options, program
 // folder, BridgeOrigins.
 constexpr char kExtensionDataParameters[] = "(sss)";

@@ -181,6 +181,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     g_signal_connect(view, "destroy", G_CALLBACK(&OnViewDestroyed), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(&OnWebProcessTerminated), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(&OnLoadChanged), this);
+    g_signal_connect(view, "resource-load-started", G_CALLBACK(&OnResourceLoadStarted), this);
     return WEBKIT_WEB_VIEW(view);
   }
 
@@ -313,6 +314,28 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     return TRUE;
   }
 
+  // WebKit reports load failures of the main frame only. A failed resource
+  // may have been a frame's document: the page side finds out, shows the
+  // error page in that frame and tells us, and the three lines follow.
+  static void OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest*,
+                                    WebKitEngine*) {
+    g_signal_connect_object(resource, "failed", G_CALLBACK(+[](WebKitWebResource* failed, GError* error,
+                                                               WebKitWebView* owner) {
+                              const gchar* uri = webkit_web_resource_get_uri(failed);
+                              const gchar* main = webkit_web_view_get_uri(owner);
+                              if (!uri || g_strcmp0(uri, main) == 0 ||
+                                  g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+                                return;
+                              webkit_web_view_send_message_to_page(
+                                  owner,
+                                  webkit_user_message_new(kFrameLoadFailedMessage,
+                                                          g_variant_new(kFrameLoadFailedParameters, uri, error->code,
+                                                                        error->message)),
+                                  nullptr, nullptr, nullptr);
+                            }),
+                            view, GConnectFlags(0));
+  }
+
   // The page's process ended (crash, killed, out of memory): say so, and
   // give the view a new process with its page.
   static void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
@@ -366,6 +389,14 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
       guint64 document;
       g_variant_get(parameters, "(&s&s&s&st&s)", &uid, &key, &action, &args, &document, &origin);
       self->handler_.OnRequest(uid, key, action, base2::Utf8ToUtf16(args), origin, {IdOf(view), document});
+      return TRUE;
+    }
+    if (g_strcmp0(name, kFrameLoadFailedMessage) == 0 && parameters &&
+        g_variant_is_of_type(parameters, G_VARIANT_TYPE(kFrameLoadFailedParameters))) {
+      const char *uri, *text;
+      gint32 code;
+      g_variant_get(parameters, "(&si&s)", &uri, &code, &text);
+      self->handler_.OnLoadError(code, text, uri, false, FileUri(ErrorPagePath(self->handler_.exe_dir())));
       return TRUE;
     }
     if (g_strcmp0(name, kBridgeReadyMessage) == 0) {
