@@ -1,6 +1,8 @@
 #include "base2/logging.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -51,6 +53,41 @@ std::string SafeMessage(std::string_view message) {
   return out;
 }
 
+// What the signal-safe writer uses: the open file, and the local time's
+// offset from UTC (looking up the time zone is not safe in a handler).
+std::atomic<platform::AppendFile*> g_signal_safe_file{nullptr};
+std::atomic<long> g_utc_offset_seconds{0};
+
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
+long DaysFromCivil(long year, unsigned month, unsigned day) {
+  year -= month <= 2;
+  const long era = (year >= 0 ? year : year - 399) / 400;
+  const unsigned year_of_era = static_cast<unsigned>(year - era * 400);
+  const unsigned day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + static_cast<long>(day_of_era) - 719468;
+}
+
+void CivilFromDays(long days, unsigned* month, unsigned* day) {
+  days += 719468;
+  const long era = (days >= 0 ? days : days - 146096) / 146097;
+  const unsigned day_of_era = static_cast<unsigned>(days - era * 146097);
+  const unsigned year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const unsigned day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const unsigned mp = (5 * day_of_year + 2) / 153;
+  *day = day_of_year - (153 * mp + 2) / 5 + 1;
+  *month = mp < 10 ? mp + 3 : mp - 9;
+}
+
+void RememberUtcOffset() {
+  std::time_t now = std::time(nullptr);
+  std::tm local = platform::LocalTime(now);
+  long local_seconds = DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                                     static_cast<unsigned>(local.tm_mday)) * 86400L +
+                       local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec;
+  g_utc_offset_seconds.store(local_seconds - static_cast<long>(now));
+}
+
 }  // namespace
 
 const char* SeverityName(int severity) {
@@ -92,14 +129,17 @@ std::string FormatLogLine(const std::tm& time, int severity, std::string_view fi
 void InitLogging(const std::string& path) {
   std::unique_ptr<platform::AppendFile> file = platform::AppendFile::Open(path);
   if (!file) file = platform::AppendFile::Open("debug.log");
+  RememberUtcOffset();
   LogState& state = State();
   std::lock_guard<std::mutex> hold(state.lock);
+  g_signal_safe_file.store(file.get());
   state.file = std::move(file);
 }
 
 void CloseLogFile() {
   LogState& state = State();
   std::lock_guard<std::mutex> hold(state.lock);
+  g_signal_safe_file.store(nullptr);
   state.file.reset();
 }
 
@@ -119,6 +159,57 @@ void WriteLogLine(std::string_view file, int line, int severity, std::string_vie
   } catch (...) {
     // Logging never fails its caller.
   }
+}
+
+void WriteLogLineFromSignalHandler(const char* file, int line, int severity, const char* message) {
+  platform::AppendFile* out = g_signal_safe_file.load();
+  if (!out) return;
+  long local = static_cast<long>(std::time(nullptr)) + g_utc_offset_seconds.load();
+  long days = (local >= 0 ? local : local - 86399) / 86400, seconds = local - days * 86400;
+  unsigned month = 1, day = 1;
+  CivilFromDays(days, &month, &day);
+  const char* source = file;
+  for (const char* c = file; *c; ++c) {
+    if (*c == '/' || *c == '\\') source = c + 1;
+  }
+  size_t source_length = 0;
+  while (source[source_length] && source[source_length] != '.') ++source_length;
+  // Formatted by hand: printf is not safe in a signal handler.
+  char text[8192];
+  size_t at = 0;
+  auto put = [&](const char* bytes, size_t count) {
+    while (count-- > 0 && at < sizeof(text) - 1) text[at++] = *bytes++;
+  };
+  auto put_two_digits = [&](long value) {
+    char digits[2] = {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+    put(digits, 2);
+  };
+  auto put_number = [&](long value) {
+    char digits[24];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0);
+    while (count > 0) put(&digits[--count], 1);
+  };
+  put("[", 1);
+  put_two_digits(month);
+  put_two_digits(day);
+  put("/", 1);
+  put_two_digits(seconds / 3600);
+  put_two_digits(seconds / 60 % 60);
+  put_two_digits(seconds % 60);
+  put(":", 1);
+  put(SeverityName(severity), std::strlen(SeverityName(severity)));
+  put(":", 1);
+  put(source, source_length);
+  put("(", 1);
+  put_number(line < 0 ? 0 : line);
+  put(")] ", 3);
+  put(message, std::strlen(message));
+  text[at++] = '\n';
+  out->Append(std::string_view(text, at));
 }
 
 LogMessage::~LogMessage() {

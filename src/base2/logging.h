@@ -35,6 +35,11 @@ void SetMinLogLevel(int level);
 // Writes one line whose message is narrow system text already.
 void WriteLogLine(std::string_view file, int line, int severity, std::string_view message);
 
+// For a fatal-signal handler: appends one line to the open log without
+// allocating or locking (the failure may have happened inside malloc, or
+// while the log's lock was held). `message` must be one line of plain text.
+void WriteLogLineFromSignalHandler(const char* file, int line, int severity, const char* message);
+
 // Collects a UTF-8 message and writes it, as system text, when destroyed.
 class LogMessage {
  public:

@@ -9,6 +9,7 @@
 #include "base2/text_convert.h"
 #include "core/as_task.h"
 #include "core/exception.h"
+#include "core/module_gate.h"
 #include "core/qor_core_pln_manager.h"
 #include "platform/paths.h"
 #include "platform/thread_pool.h"
@@ -42,7 +43,10 @@ std::string Printable(const std::string& text) {
   return out;
 }
 
-void RunQueuedTask(void* task) { RunTask(static_cast<base::AsTask*>(task)); }
+ModuleGate& Gate() {
+  static ModuleGate* gate = new ModuleGate(platform::PoolCapacity());
+  return *gate;
+}
 
 }  // namespace
 
@@ -82,10 +86,11 @@ void QorCore::AsyncNotify(std::string uid, std::string plugin_key, std::string a
     target = plugin_key;
     callable = [this](std::string u, std::string key, std::string, std::u16string) { OnRefusedKey(u, key); };
   }
+  std::string module = target;  // the task takes `target`; the gate counts calls per module
   std::unique_ptr<base::AsTask> task = base::AsTaskFactory::Create<std::string, std::string, std::string,
                                                                    std::u16string>(
       std::move(callable), std::move(uid), std::move(target), std::move(action_key), std::move(args));
-  if (platform::QueueWork(&RunQueuedTask, task.get())) task.release();
+  Gate().Submit(module, std::move(task));
 }
 
 std::u16string QorCore::SynNotify(std::string, std::string plugin_key, std::string action_key,

@@ -73,11 +73,60 @@ QorCorePlnManager& QorCorePlnManager::GetInstance() {
   return *instance;
 }
 
-PluginModule& QorCorePlnManager::LoadPlugin(const std::string& path) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  auto found = modules_.find(path);
-  if (found != modules_.end()) return *found->second;
+// A module's place: made by its first caller, who loads and starts it while
+// later callers of the same module wait.
+struct QorCorePlnManager::Slot {
+  std::mutex lock;
+  std::condition_variable started;
+  bool starting = true;
+  std::unique_ptr<PluginModule> module;  // once started
+  std::string failure;                   // when starting failed
+};
 
+PluginModule& QorCorePlnManager::LoadPlugin(const std::string& path) {
+  std::shared_ptr<Slot> slot;
+  bool mine = false;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::shared_ptr<Slot>& entry = slots_[path];
+    if (!entry) {
+      entry = std::make_shared<Slot>();
+      mine = true;
+    }
+    slot = entry;
+  }
+  if (!mine) {
+    std::unique_lock<std::mutex> hold(slot->lock);
+    slot->started.wait(hold, [&] { return !slot->starting; });
+    if (slot->module) return *slot->module;
+    throw base::InternalErrorException(slot->failure);
+  }
+  std::unique_ptr<PluginModule> module;
+  std::string failure;
+  try {
+    module = Start(path);
+  } catch (const std::exception& error) {
+    failure = error.what();
+  } catch (...) {
+    failure = "PlnInitiliaze failed";
+  }
+  if (!module) {
+    // Nothing is recorded: the next request tries again.
+    std::lock_guard<std::mutex> hold(lock_);
+    slots_.erase(path);
+  }
+  {
+    std::lock_guard<std::mutex> hold(slot->lock);
+    slot->module = std::move(module);
+    slot->failure = failure;
+    slot->starting = false;
+  }
+  slot->started.notify_all();
+  if (!slot->module) throw base::InternalErrorException(failure);
+  return *slot->module;
+}
+
+std::unique_ptr<PluginModule> QorCorePlnManager::Start(const std::string& path) {
   auto module = std::make_unique<PluginModule>(path);
   module->Load();
   auto init = reinterpret_cast<PlnInitiliazeFunc>(module->GetFunction(SYMBOL_INIT));
@@ -88,7 +137,7 @@ PluginModule& QorCorePlnManager::LoadPlugin(const std::string& path) {
   set_param(kParamLog, reinterpret_cast<intptr_t>(&HostLog));
   set_param(kParamWLog, reinterpret_cast<intptr_t>(&HostWLog));
   set_param(kParamExecCallback, reinterpret_cast<intptr_t>(&HostExecCallback));
-  return *modules_.emplace(path, std::move(module)).first->second;
+  return module;
 }
 
 std::u16string QorCorePlnManager::CallPlugin(const std::string& path, const std::string& action_key,
@@ -111,10 +160,7 @@ std::u16string QorCorePlnManager::CallPlugin(const std::string& path, const std:
   return std::u16string(buffer.get());
 }
 
-void QorCorePlnManager::SetNotificationSink(NotificationSink sink) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  sink_ = sink;
-}
+void QorCorePlnManager::SetNotificationSink(NotificationSink sink) { sink_.store(sink); }
 
 void PLN_CALL QorCorePlnManager::HostLog(int level, const char* text) {
   logging::WriteLogLine(__FILE__, __LINE__, logging::SeverityFromLevel(level), text ? text : "");
@@ -130,10 +176,8 @@ void PLN_CALL QorCorePlnManager::HostWLog(int level, const PlnChar* text) {
 }
 
 void PLN_CALL QorCorePlnManager::HostExecCallback(const char* uid, const PlnChar* text) {
-  QorCorePlnManager& manager = GetInstance();
-  std::lock_guard<std::recursive_mutex> hold(manager.lock_);
   try {
-    if (manager.sink_) manager.sink_(uid ? uid : "", text ? text : u"");
+    if (NotificationSink sink = GetInstance().sink_.load()) sink(uid ? uid : "", text ? text : u"");
   } catch (...) {
     // Nothing may cross back into the module.
   }

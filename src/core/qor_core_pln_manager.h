@@ -1,6 +1,7 @@
 #ifndef QOR_CORE_QOR_CORE_PLN_MANAGER_H_
 #define QOR_CORE_QOR_CORE_PLN_MANAGER_H_
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,8 +29,10 @@ class PluginModule {
 };
 
 // Owns every loaded module: loads a module on first use, binds its exports
-// and performs requests on it. Thread-safe: loading is serialised by one
-// re-entrant lock, module calls run outside it, in parallel.
+// and performs requests on it. Thread-safe: each module is loaded and
+// initialised once, by its first caller, outside every lock that other
+// modules need: a module whose start never ends holds up only its own
+// callers. Module calls run in parallel, outside every lock.
 class QorCorePlnManager {
  public:
   using NotificationSink = void (*)(const std::string& uid, const std::u16string& text);
@@ -58,9 +61,12 @@ class QorCorePlnManager {
   QorCorePlnManager() = default;
   virtual ~QorCorePlnManager() = default;
 
-  std::recursive_mutex lock_;
-  std::map<std::string, std::unique_ptr<PluginModule>> modules_;
-  NotificationSink sink_ = nullptr;
+  struct Slot;
+  std::unique_ptr<PluginModule> Start(const std::string& path);
+
+  std::mutex lock_;  // guards slots_ only
+  std::map<std::string, std::shared_ptr<Slot>> slots_;
+  std::atomic<NotificationSink> sink_{nullptr};
 };
 
 }  // namespace Core

@@ -1,6 +1,8 @@
 #ifndef QOR_PLATFORM_THREAD_POOL_H_
 #define QOR_PLATFORM_THREAD_POOL_H_
 
+#include <cstddef>
+
 namespace platform {
 
 using WorkFunction = void (*)(void* context);
@@ -11,6 +13,9 @@ using WorkFunction = void (*)(void* context);
 // threads are busy, so a call that blocks (a dialog, a slow module) never
 // stalls the others, and shrinks when idle. Thread-safe.
 bool QueueWork(WorkFunction work, void* context);
+
+// How many work items the pool runs at once at most.
+size_t PoolCapacity();
 
 }  // namespace platform
 

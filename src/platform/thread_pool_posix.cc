@@ -115,4 +115,6 @@ bool QueueWork(WorkFunction work, void* context) {
   return pool->Queue(work, context);
 }
 
+size_t PoolCapacity() { return kMaxThreads; }
+
 }  // namespace platform

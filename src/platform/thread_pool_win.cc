@@ -26,4 +26,7 @@ bool QueueWork(WorkFunction work, void* context) {
   return false;
 }
 
+// QueueUserWorkItem's pool: 512 threads unless a work item asks for more.
+size_t PoolCapacity() { return 512; }
+
 }  // namespace platform

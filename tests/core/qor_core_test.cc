@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
 #include "core/core_test_util.h"
 #include "support/child_process.h"
 #include "support/platform_facts.h"
+#include "support/temp_dir.h"
 
 namespace Qor {
 namespace Core {
@@ -194,6 +196,52 @@ QOR_CHILD_MAIN(stopped_core) {
   if (!ResponseCollector::Get().Snapshot().empty()) return 1;
   if (log.Contains("OnTaskAction")) return 2;
   return 0;
+}
+
+// Modules that never return: their calls hold only their own share of the
+// pool, and a start that never ends holds up only its own callers.
+class HangingModuleTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    release_ = dir_.Child("release");
+#ifdef _WIN32
+    _putenv_s("QOR_TEST_RELEASE", release_.c_str());
+#else
+    setenv("QOR_TEST_RELEASE", release_.c_str(), 1);
+#endif
+  }
+  void TearDown() override { testsupport::WriteFile(release_, "go"); }
+  testsupport::TempDir dir_;
+  std::string release_;
+};
+
+TEST_F(HangingModuleTest, AModuleThatNeverStartsHoldsUpOnlyItsOwnCallers) {
+  Qor::Core::HandleRequest("stuck", "hanginit", "x", u"");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(Ask("other", "echo", "echo", u"served"), u"served");
+  EXPECT_EQ(Ask("fresh", "counter", "echo", u"first start"), u"first start");  // another module's start too
+  testsupport::WriteFile(release_, "go");
+  EXPECT_EQ(ResponseCollector::Get().WaitFor("stuck").value_or(u"<no answer>"), u"released");
+}
+
+TEST_F(HangingModuleTest, CallsThatNeverReturnLeaveThePoolToOtherModules) {
+  const int kStuck = 300;  // more than the whole pool on Linux
+  for (int i = 0; i < kStuck; ++i) {
+    std::string uid = "hung" + std::to_string(i);
+    Qor::Core::HandleRequest(uid.c_str(), "hang", "x", u"");
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (int i = 0; i < 20; ++i) {
+    std::string uid = "meanwhile" + std::to_string(i);
+    EXPECT_EQ(Ask(uid, "echo", "echo", u"served"), u"served");
+  }
+  EXPECT_TRUE(log_.Contains("hang.pln has 32 calls running; further calls wait for one to end")) << log_.Contents();
+  testsupport::WriteFile(release_, "go");
+  for (int i = 0; i < kStuck; ++i) {
+    std::string uid = "hung" + std::to_string(i);
+    EXPECT_EQ(ResponseCollector::Get().WaitFor(uid).value_or(u"<no answer>"), u"released") << uid;
+  }
 }
 
 TEST(CoreStopTest, AnswersAfterStopCoreAreDroppedSilently) {

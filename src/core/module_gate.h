@@ -1,0 +1,53 @@
+#ifndef QOR_CORE_MODULE_GATE_H_
+#define QOR_CORE_MODULE_GATE_H_
+
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/as_task.h"
+
+namespace Qor {
+namespace Core {
+
+// Hands tasks to the thread pool, at most kMaxCallsPerModule at a time for
+// one module; further calls for it wait here, not on a pool thread, so a
+// module whose calls never return can hold only its share of the pool and
+// every other module is still served. A warning line marks the moment a
+// module's share, or the whole pool, is taken. Thread-safe.
+class ModuleGate {
+ public:
+  static constexpr size_t kMaxCallsPerModule = 32;
+
+  explicit ModuleGate(size_t pool_capacity) : pool_capacity_(pool_capacity) {}
+
+  // Runs `task` on the pool when `module` (its path) has room; false when
+  // the pool refused it (the task is then dropped).
+  bool Submit(const std::string& module, std::unique_ptr<base::AsTask> task);
+
+  size_t waiting(const std::string& module);
+
+ private:
+  struct Calls {
+    size_t running = 0;
+    std::deque<std::unique_ptr<base::AsTask>> waiting;
+  };
+  struct Gated;
+
+  bool Start(const std::string& module, std::unique_ptr<base::AsTask> task);
+  void Finished(const std::string& module);
+  static void Run(void* gated);
+
+  const size_t pool_capacity_;
+  std::mutex lock_;
+  std::map<std::string, Calls> calls_;
+  size_t running_ = 0;
+};
+
+}  // namespace Core
+}  // namespace Qor
+
+#endif  // QOR_CORE_MODULE_GATE_H_
