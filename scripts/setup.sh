@@ -9,6 +9,8 @@ native_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   zlib1g-dev libgcrypt20-dev
   xvfb xauth x11-utils xdotool openbox locales
+  # the system's texts are Chinese: without a font they render as boxes
+  fonts-wqy-microhei
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev
   libz-mingw-w64-dev libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev
   # tests of the outside libraries: other ZIP tools, and speech to judge

@@ -21,6 +21,8 @@ class ProfileReader {
   ProfileReader& operator=(const ProfileReader&) = delete;
 
   std::string Read(const char* section, const char* key, const char* default_value) const;
+  // The file exists but is not text (every value is then its default).
+  bool unreadable() const;
 
  private:
   struct Impl;

@@ -16,6 +16,8 @@ ProfileReader::ProfileReader(const std::string& path)
 
 ProfileReader::~ProfileReader() = default;
 
+bool ProfileReader::unreadable() const { return false; }  // Windows reads what it can
+
 std::string ProfileReader::Read(const char* section, const char* key, const char* default_value) const {
   char buffer[kMaxValueBytes + 1] = {};
   DWORD length = GetPrivateProfileStringA(section, key, default_value, buffer, sizeof(buffer),

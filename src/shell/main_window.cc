@@ -2,12 +2,12 @@
 
 namespace shell {
 
-Point CenteredPosition(const Rect& reference, int width, int height, int screen_width, int screen_height) {
+Point CenteredPosition(const Rect& reference, int width, int height, const Rect& screen) {
   Point position{reference.left + (reference.width() - width) / 2, reference.top + (reference.height() - height) / 2};
-  if (position.x < 0) position.x = 0;
-  if (position.y < 0) position.y = 0;
-  if (position.x + width > screen_width) position.x = screen_width - width;
-  if (position.y + height > screen_height) position.y = screen_height - height;
+  if (position.x < screen.left) position.x = screen.left;
+  if (position.y < screen.top) position.y = screen.top;
+  if (position.x + width > screen.right) position.x = screen.right - width;
+  if (position.y + height > screen.bottom) position.y = screen.bottom - height;
   return position;
 }
 

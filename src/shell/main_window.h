@@ -24,9 +24,10 @@ struct Point {
 };
 
 // The centring arithmetic: the middle of `reference` (truncating division),
-// no negative coordinate, then kept on the screen (which may make a
-// coordinate negative again for a window larger than the screen).
-Point CenteredPosition(const Rect& reference, int width, int height, int screen_width, int screen_height);
+// not left of or above `screen`, then kept on it (which may put a window
+// larger than the screen beyond its top left again). On Windows the primary
+// screen starts at (0, 0); elsewhere it need not.
+Point CenteredPosition(const Rect& reference, int width, int height, const Rect& screen);
 
 enum class ShowMode { kFullScreen, kMaximized, kCentered };
 ShowMode ChooseShowMode(const std::string& full_screen, const std::string& window_maximize);

@@ -91,7 +91,7 @@ int CreateMainWindow(void*, int) {
       GdkRectangle work = PrimaryArea(true);
       GdkRectangle screen = PrimaryArea(false);
       Point at = CenteredPosition({work.x, work.y, work.x + work.width, work.y + work.height}, width, height,
-                                  screen.width, screen.height);
+                                  {screen.x, screen.y, screen.x + screen.width, screen.y + screen.height});
       gtk_window_move(GTK_WINDOW(window), at.x, at.y);
       break;
     }

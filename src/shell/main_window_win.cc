@@ -29,7 +29,7 @@ void CenterWindow(HWND window) {
   int width = own.right - own.left;
   int height = own.bottom - own.top;
   Point at = CenteredPosition({reference.left, reference.top, reference.right, reference.bottom}, width, height,
-                              GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+                              {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
   MoveWindow(window, at.x, at.y, width, height, FALSE);
 }
 

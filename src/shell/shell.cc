@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/process_launch.h"
+#include "shell/shell_settings.h"
 #include "shell/shell_upgrade.h"
 #include "shell/shell_utils.h"
 
@@ -28,6 +29,7 @@ void StartLog(const std::string& exe_dir, const std::tm& date) {
   logging::InitLogging(logging::DailyLogFileName(exe_dir, date));
   logging::SetMinLogLevel(logging::LOG_INFO);
   WriteBanner("==========shell.log starting=================");
+  if (Settings().unreadable_file()) LOG(WARNING) << "【shell::Settings】shell.ini is not text; the defaults apply";
 }
 
 void StartLog() { StartLog(platform::ExecutableDir(), platform::LocalTime(std::time(nullptr))); }

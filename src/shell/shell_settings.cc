@@ -58,6 +58,7 @@ const std::array<SettingEntry, kSettingCount> kSettingTable = {{
 ShellSettings ShellSettings::Load(const std::string& ini_path, const std::string& exe_dir) {
   ShellSettings settings;
   platform::ProfileReader reader(ini_path);
+  settings.unreadable_file_ = reader.unreadable();
   for (size_t i = 0; i < kSettingCount; ++i) {
     settings.fields_[i] = reader.Read(kSettingTable[i].section, kSettingTable[i].key, kSettingTable[i].default_value);
   }
@@ -67,10 +68,17 @@ ShellSettings ShellSettings::Load(const std::string& ini_path, const std::string
   return settings;
 }
 
-int ShellSettings::WindowWidthPixels() const { return base2::ParseLeadingInt(fields_[kWindowWidth], kDefaultWidth); }
+namespace {
+// A size is a positive number of pixels; anything else gives the default.
+int PositiveOr(int value, int fallback) { return value > 0 ? value : fallback; }
+}  // namespace
+
+int ShellSettings::WindowWidthPixels() const {
+  return PositiveOr(base2::ParseLeadingInt(fields_[kWindowWidth], kDefaultWidth), kDefaultWidth);
+}
 
 int ShellSettings::WindowHeightPixels() const {
-  return base2::ParseLeadingInt(fields_[kWindowHeight], kDefaultHeight);
+  return PositiveOr(base2::ParseLeadingInt(fields_[kWindowHeight], kDefaultHeight), kDefaultHeight);
 }
 
 std::u16string ShellSettings::AppTitleUtf16() const { return platform::SystemToUtf16(fields_[kAppTitle]); }

@@ -59,9 +59,12 @@ class ShellSettings {
   int WindowWidthPixels() const;
   int WindowHeightPixels() const;
   std::u16string AppTitleUtf16() const;
+  // shell.ini exists but could not be read as text: every field is its default.
+  bool unreadable_file() const { return unreadable_file_; }
 
  private:
   std::array<std::string, kSettingCount> fields_;
+  bool unreadable_file_ = false;
 };
 
 // shell.ini beside the executable, read once per process before main() runs.

@@ -74,7 +74,7 @@ TEST_F(ShellLifecycleTest, WindowFoundSizedAndClosedAfterTheQuestion) {
   RECT work;
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   shell::Point centre = shell::CenteredPosition({work.left, work.top, work.right, work.bottom}, 640, 480,
-                                                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+                                                {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
   EXPECT_EQ(rect.left, centre.x);
   EXPECT_EQ(rect.top, centre.y);
   EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_CAPTION);

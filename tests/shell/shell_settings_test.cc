@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base2/file_path.h"
+#include "shell/main_window.h"
 #include "support/temp_dir.h"
 
 namespace shell {
@@ -29,6 +30,17 @@ TEST_F(ShellSettingsTest, MissingFileGivesEveryDefault) {
   EXPECT_EQ(settings.AppTitle(), "Lumora");
   EXPECT_EQ(settings.WindowWidthPixels(), 1000);
   EXPECT_EQ(settings.WindowHeightPixels(), 700);
+}
+
+TEST(CenteredPositionTest, StaysOnAPrimaryScreenThatDoesNotStartAtTheOrigin) {
+  // A work area on a screen at (1920, 0) whose panel takes the top 40 pixels.
+  Rect screen{1920, 0, 1920 + 1280, 1024};
+  Point at = CenteredPosition({1920, 40, 1920 + 1280, 1024}, 800, 600, screen);
+  EXPECT_EQ(at.x, 1920 + 240);
+  EXPECT_EQ(at.y, 40 + 192);
+  at = CenteredPosition({1920, 40, 1920 + 1280, 1024}, 1400, 1100, screen);  // larger than the screen
+  EXPECT_EQ(at.x, 1920 + 1280 - 1400);
+  EXPECT_EQ(at.y, 1024 - 1100);
 }
 
 TEST_F(ShellSettingsTest, SwitchesAreTheWholeValue) {
@@ -65,6 +77,11 @@ TEST_F(ShellSettingsTest, WindowSizeReadsTheLeadingNumber) {
   EXPECT_EQ(settings.WindowWidth(), "800px");
   EXPECT_EQ(settings.WindowWidthPixels(), 800);
   EXPECT_EQ(settings.WindowHeightPixels(), 700);
+  for (const char* size : {"-5", "0", "-2147483648"}) {
+    ShellSettings odd = LoadText(std::string("[ShellConfig]\nWindowWidth=") + size + "\nWindowHeight=" + size + "\n");
+    EXPECT_EQ(odd.WindowWidthPixels(), 1000) << size;
+    EXPECT_EQ(odd.WindowHeightPixels(), 700) << size;
+  }
 }
 
 TEST_F(ShellSettingsTest, ReadsAFileWrittenOnChineseWindows) {
@@ -77,6 +94,17 @@ TEST_F(ShellSettingsTest, ReadsAFileWrittenOnChineseWindows) {
   EXPECT_EQ(settings.WindowWidthPixels(), 1280);
   EXPECT_EQ(settings.HomePageUrl(),
             base2::JoinPath(base2::JoinPath(base2::JoinPath(dir_.path(), "packages"), "demo"), "index.html"));
+}
+
+TEST_F(ShellSettingsTest, GbkTitlesThatAreAlsoValidUtf8AreReadAsTheirWriterMeant) {
+  const std::pair<const char*, const char16_t*> kTitles[] = {
+      {"\xD1\xA7\xCF\xB0\xC6\xBD\xCC\xA8", u"\u5B66\u4E60\u5E73\u53F0"},  // 学习平台
+      {"\xCF\xB5\xCD\xB3", u"\u7CFB\u7EDF"},                                    // 系统
+      {"\xD4\xDA\xCF\xDF\xBF\xBC\xCA\xD4", u"\u5728\u7EBF\u8003\u8BD5"},  // 在线考试
+  };
+  for (const auto& [bytes, title] : kTitles) {
+    EXPECT_EQ(LoadText(std::string("[ShellConfig]\r\nAppTitle=") + bytes + "\r\n").AppTitleUtf16(), title);
+  }
 }
 
 }  // namespace
