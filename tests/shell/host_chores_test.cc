@@ -125,6 +125,13 @@ TEST_F(DeleteDirectoryTest, RemovesNestedTreeBottomUp) {
   EXPECT_EQ(log_.Contents(), "");
 }
 
+TEST_F(DeleteDirectoryTest, ClearTempOneRemovesTempInTheFirstCopy) {
+  Make("temp/cache/data_0");
+  Make("temp/top.txt");
+  RunTempCleanup(dir_.path(), "1");
+  EXPECT_FALSE(fs::exists(fs::u8path(dir_.Child("temp"))));
+}
+
 TEST_F(DeleteDirectoryTest, UndeletableFileKeepsEveryFolderAboveIt) {
   std::string stuck = Make("temp/a/b/stuck.bin");
   Make("temp/a/other.bin");
