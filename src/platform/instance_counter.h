@@ -11,6 +11,12 @@ int InstanceCount();
 void RaiseInstanceCount();
 void LowerInstanceCount();
 
+// Claims the first-copy role for this process: true for exactly one running
+// copy of the executable at a time, whatever the timing of their starts. The
+// role lasts until the process ends, however it ends. The first call decides;
+// later calls give the same answer.
+bool ClaimFirstCopy();
+
 }  // namespace platform
 
 #endif  // QOR_PLATFORM_INSTANCE_COUNTER_H_

@@ -28,16 +28,14 @@ class LockFileCounter {
 
   int Count() {
     std::lock_guard<std::mutex> hold(lock_);
-    if (probe_fd_ < 0) return 0;
-    // Each probe reports the first lock in the rest of the range.
-    int count = 0;
-    for (off_t start = 0; start < kSlots;) {
-      struct flock probe = Range(F_WRLCK, start, kSlots - start);
-      if (fcntl(probe_fd_, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) break;
-      ++count;
-      start = probe.l_start + (probe.l_len > 0 ? probe.l_len : 1);
-    }
-    return count;
+    return probe_fd_ < 0 ? 0 : CountIn(0, kSlots);
+  }
+
+  // The first-copy lock sits past the slots, on the same file.
+  bool ClaimFirst() {
+    std::lock_guard<std::mutex> hold(lock_);
+    struct flock take = Range(F_WRLCK, kSlots, 1);
+    return fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &take) == 0;
   }
 
   void Raise() {
@@ -70,6 +68,16 @@ class LockFileCounter {
     return range;
   }
 
+  // Locked slots in [start, end). A probe reports some conflicting lock in
+  // its range, not necessarily the lowest: count it and look on both sides.
+  int CountIn(off_t start, off_t end) {
+    if (start >= end) return 0;
+    struct flock probe = Range(F_WRLCK, start, end - start);
+    if (fcntl(probe_fd_, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return 0;
+    off_t found = probe.l_start;
+    return 1 + CountIn(start, found) + CountIn(found + 1, end);
+  }
+
   std::mutex lock_;
   int fd_ = -1;
   int probe_fd_ = -1;
@@ -86,5 +94,10 @@ LockFileCounter& Counter() {
 int InstanceCount() { return Counter().Count(); }
 void RaiseInstanceCount() { Counter().Raise(); }
 void LowerInstanceCount() { Counter().Lower(); }
+
+bool ClaimFirstCopy() {
+  static const bool first = Counter().ClaimFirst();
+  return first;
+}
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+
 // The running copies, in a data section that the loader shares between all
 // processes of this executable file. A plain counter would stay raised for a
 // copy that was killed (TerminateProcess) while another process of the file
@@ -80,6 +82,30 @@ void LowerInstanceCount() {
       return;
     }
   }
+}
+
+// The role is a named mutex owned by the first copy. A copy that finds it
+// owned gives it up at once; one that finds it abandoned (the first copy
+// died) takes it over.
+bool ClaimFirstCopy() {
+  static const bool first = [] {
+    wchar_t path[MAX_PATH * 2] = {};
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    unsigned long long hash = 1469598103934665603ULL;  // FNV-1a of the lower-case path
+    for (DWORD i = 0; i < length; ++i) {
+      hash ^= static_cast<unsigned long long>(towlower(path[i]));
+      hash *= 1099511628211ULL;
+    }
+    wchar_t name[96];
+    swprintf(name, 96, L"Local\\QorShellFirstCopy-%016llx", hash);
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, name);
+    if (!mutex) return false;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return true;  // kept until the process ends
+    if (WaitForSingleObject(mutex, 0) == WAIT_ABANDONED) return true;
+    CloseHandle(mutex);
+    return false;
+  }();
+  return first;
 }
 
 }  // namespace platform

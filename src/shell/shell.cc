@@ -40,7 +40,7 @@ void EndLog() {
 }
 
 void RunUpdateCheck(const std::string& exe_dir, const std::string& auto_upgrade) {
-  if (auto_upgrade != "0" || platform::InstanceCount() != 0) return;
+  if (auto_upgrade != "0" || !platform::ClaimFirstCopy() || platform::InstanceCount() != 0) return;
   std::string upgrade_dir = base2::JoinPath(exe_dir, "upgrade");
   std::string probe = base2::JoinPath(upgrade_dir, std::string("ApplyUpdate") + platform::kExecutableSuffix);
   std::string updater = base2::JoinPath(upgrade_dir, std::string("UPD") + platform::kExecutableSuffix);
@@ -57,7 +57,7 @@ void RunUpdateCheck(const std::string& exe_dir, const std::string& auto_upgrade)
 }
 
 void RunTempCleanup(const std::string& exe_dir, const std::string& clear_temp) {
-  if (clear_temp != "1" || platform::InstanceCount() != 0) return;
+  if (clear_temp != "1" || !platform::ClaimFirstCopy() || platform::InstanceCount() != 0) return;
   ShellUtils::GetInstance().DeleteDirectory(base2::Utf8ToSystem(base2::JoinPath(exe_dir, "temp")));
 }
 

@@ -238,6 +238,24 @@ TEST_F(ShellEndToEndTest, BridgeOriginsDecidesWhichPagesGetTheBridge) {
   EXPECT_FALSE(unlisted.LogContains("【vistel::PlnOnProcessMessage】")) << unlisted.Log();
 }
 
+TEST_F(ShellEndToEndTest, CopiesStartedAtTheSameInstantLeaveExactlyOne) {
+  ShellProgram program("MultiApp=1\r\nClearTemp=1\r\n");
+  for (int round = 0; round < 2; ++round) {
+    std::vector<pid_t> copies;
+    for (int i = 0; i < 4; ++i) copies.push_back(program.Start());
+    int ended = 0, running = 0;
+    for (pid_t pid : copies) {
+      int code = program.WaitExit(pid, 6000);
+      if (code == 1) ++ended;
+      if (code == -1) ++running;
+    }
+    EXPECT_EQ(running, 1) << "round " << round;
+    EXPECT_EQ(ended, 3) << "round " << round;
+    for (pid_t pid : copies) kill(pid, SIGKILL);
+    for (pid_t pid : copies) program.WaitExit(pid, 5000);
+  }
+}
+
 TEST_F(ShellEndToEndTest, CloseAppOneIgnoresCloseRequests) {
   ShellProgram program("CloseApp=1\r\n");
   pid_t pid = program.Start();
