@@ -1,6 +1,5 @@
 #include "platform/restore_listener_posix.h"
 
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,13 +30,11 @@ int ListenForRestoreRequests() {
   return fd;
 }
 
-bool TakeRestoreRequest(int listen_fd) {
-  int client = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
-  if (client < 0) return false;
+int AcceptRestoreClient(int listen_fd) { return accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); }
+
+bool ReadRestoreRequest(int client_fd) {
   char buffer[16] = {};
-  pollfd readable{client, POLLIN, 0};
-  ssize_t got = poll(&readable, 1, 1000) > 0 ? read(client, buffer, sizeof(buffer) - 1) : -1;
-  close(client);
+  ssize_t got = read(client_fd, buffer, sizeof(buffer) - 1);
   return got > 0 && std::strcmp(buffer, kRestoreRequest) == 0;
 }
 

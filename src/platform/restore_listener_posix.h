@@ -15,8 +15,11 @@ sockaddr_un RestoreSocketAddress();
 // A listening socket, or -1 when another copy listens already.
 int ListenForRestoreRequests();
 
-// Accepts one connection on `listen_fd`; true when it asked to restore.
-bool TakeRestoreRequest(int listen_fd);
+// Accepts one connection on `listen_fd` without waiting: the client's
+// socket (non-blocking), or -1.
+int AcceptRestoreClient(int listen_fd);
+// Reads what a client sent, without waiting; true when it asked to restore.
+bool ReadRestoreRequest(int client_fd);
 
 }  // namespace platform
 

@@ -154,6 +154,21 @@ TEST(SingleInstanceTest, SecondCopyRestoresTheFirstAndEnds) {
   EXPECT_EQ(first->Wait(), 0) << "the first copy's window was not restored";
 }
 
+TEST(SingleInstanceTest, SilentLocalClientsDoNotStallTheRunningCopy) {
+  testsupport::TempDir dir;
+  auto first = ChildProcess::Start("running_copy", {dir.Child("ready"), "20000"});
+  WaitForFile(dir.Child("ready"));
+  std::vector<int> silent;
+  for (int i = 0; i < 8; ++i) silent.push_back(testsupport::ConnectSilentlyToRestoreListener());
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(ChildProcess::Start("second_copy", {"1"})->Wait(), 1);
+  WaitForFile(dir.Child("ready.restored"));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+  for (int fd : silent) testsupport::CloseConnection(fd);
+  testsupport::WriteFile(dir.Child("ready.stop"), "");
+  EXPECT_EQ(first->Wait(), 0);
+}
+
 TEST(SingleInstanceTest, WithMultiAppZeroBothRun) {
   testsupport::TempDir dir;
   auto first = ChildProcess::Start("running_copy", {dir.Child("ready"), "1500"});

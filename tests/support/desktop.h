@@ -17,6 +17,12 @@ bool ShowShellWindowUntilRestored(const std::function<void()>& ready, int timeou
 // button. True when one was found and dismissed in time.
 bool DismissMessageBox(const std::string& caption, int timeout_ms);
 
+// A local process that connects to the running copy's restore listener and
+// says nothing (Linux; -1 on Windows, whose restore path is a window
+// message). Closed with CloseConnection.
+int ConnectSilentlyToRestoreListener();
+void CloseConnection(int connection);
+
 }  // namespace testsupport
 
 #endif  // QOR_TESTS_SUPPORT_DESKTOP_H_

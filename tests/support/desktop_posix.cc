@@ -1,7 +1,11 @@
 #include <gtk/gtk.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
+#include "platform/restore_listener_posix.h"
 #include "shell/restore_watch_posix.h"
 #include "support/desktop.h"
 
@@ -38,6 +42,20 @@ bool DismissMessageBox(const std::string& caption, int timeout_ms) {
   std::string command = "timeout " + std::to_string(timeout_ms / 1000 + 1) + " xdotool search --sync --name '" +
                         caption + "' windowfocus --sync key --clearmodifiers Return >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
+}
+
+int ConnectSilentlyToRestoreListener() {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address = platform::RestoreSocketAddress();
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void CloseConnection(int connection) {
+  if (connection >= 0) close(connection);
 }
 
 }  // namespace testsupport

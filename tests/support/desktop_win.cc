@@ -48,4 +48,8 @@ bool DismissMessageBox(const std::string& caption, int timeout_ms) {
   return false;
 }
 
+int ConnectSilentlyToRestoreListener() { return -1; }
+
+void CloseConnection(int) {}
+
 }  // namespace testsupport
