@@ -35,18 +35,27 @@ FILETIME StartTimeOf(HANDLE process) {
 // True while the process of `slot` runs; a dead one's slot is freed.
 bool IsAlive(InstanceSlot& slot) {
   LONG process_id = slot.process_id;
+  LONG start_low = slot.start_low, start_high = slot.start_high;
   if (process_id == 0) return false;
-  if (slot.start_low == 0 && slot.start_high == 0) return true;  // being filled in
+  if (start_low == 0 && start_high == 0) return true;  // being filled in
   bool alive = false;
   if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process_id))) {
     DWORD exit_code = 0;
     FILETIME started = StartTimeOf(process);
     alive = GetExitCodeProcess(process, &exit_code) && exit_code == STILL_ACTIVE &&
-            static_cast<LONG>(started.dwLowDateTime) == slot.start_low &&
-            static_cast<LONG>(started.dwHighDateTime) == slot.start_high;
+            static_cast<LONG>(started.dwLowDateTime) == start_low &&
+            static_cast<LONG>(started.dwHighDateTime) == start_high;
     CloseHandle(process);
   }
-  if (!alive) InterlockedCompareExchange(&slot.process_id, 0, process_id);
+  if (!alive) {
+    // The dead copy's start time goes before its slot is freed: a copy that
+    // claims the slot next then looks "being filled in" until it has written
+    // its own, never dead. Only the times read here are cleared, so a slot
+    // claimed meanwhile by another copy keeps its own.
+    InterlockedCompareExchange(&slot.start_low, 0, start_low);
+    InterlockedCompareExchange(&slot.start_high, 0, start_high);
+    InterlockedCompareExchange(&slot.process_id, 0, process_id);
+  }
   return alive;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/shared_block.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,13 +10,26 @@
 #include "platform/per_user_name.h"
 
 // POSIX shared memory outlives its processes, so liveness comes from locks:
-// every process that holds the block keeps a shared flock on it (the creator
-// an exclusive one until it has written). A block nobody locks belongs to a
-// copy that died; it is treated as absent and made anew.
+// every process that holds the block keeps a read lock on its first byte
+// (the creator a write lock until it has written). A block nobody locks
+// belongs to a copy that died; it is treated as absent and made anew. The
+// locks are open-file-description record locks: turning the creator's write
+// lock into a read lock is one atomic step (flock's is not, and a reader in
+// between took the live block for a dead one).
 namespace platform {
 namespace {
 
 std::string ShmName(const std::string& name) { return "/" + PerUserName(name); }
+
+// F_WRLCK, F_RDLCK; `wait` blocks until the lock is granted.
+bool Lock(int fd, short type, bool wait) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = 0;
+  range.l_len = 1;
+  return fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range) == 0;
+}
 
 char* MapBlock(int fd) {
   void* view = mmap(nullptr, SharedBlock::kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -31,7 +43,7 @@ std::unique_ptr<SharedBlock> SharedBlock::OpenExisting(const std::string& name) 
   for (int attempt = 0; attempt < 100; ++attempt) {
     fd = shm_open(ShmName(name).c_str(), O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) break;  // held by a live process
+    if (!Lock(fd, F_WRLCK, false)) break;  // held by a live process
     struct stat info {};
     bool sized = fstat(fd, &info) == 0 && info.st_size >= static_cast<off_t>(kSize);
     if (sized) {
@@ -49,7 +61,7 @@ std::unique_ptr<SharedBlock> SharedBlock::OpenExisting(const std::string& name) 
   // Waits while the creator is still writing.
   char* data = nullptr;
   struct stat info {};
-  if (flock(fd, LOCK_SH) != 0 || fstat(fd, &info) != 0 || info.st_size < static_cast<off_t>(kSize) ||
+  if (!Lock(fd, F_RDLCK, true) || fstat(fd, &info) != 0 || info.st_size < static_cast<off_t>(kSize) ||
       !(data = MapBlock(fd))) {
     close(fd);
     return nullptr;
@@ -61,7 +73,7 @@ std::unique_ptr<SharedBlock> SharedBlock::Create(const std::string& name) {
   int fd = shm_open(ShmName(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return nullptr;
   char* data = nullptr;
-  if (flock(fd, LOCK_EX) != 0 || ftruncate(fd, kSize) != 0 || !(data = MapBlock(fd))) {
+  if (!Lock(fd, F_WRLCK, true) || ftruncate(fd, kSize) != 0 || !(data = MapBlock(fd))) {
     shm_unlink(ShmName(name).c_str());
     close(fd);
     return nullptr;
@@ -74,6 +86,6 @@ SharedBlock::~SharedBlock() {
   close(static_cast<int>(handle_));
 }
 
-void SharedBlock::Publish() { flock(static_cast<int>(handle_), LOCK_SH); }
+void SharedBlock::Publish() { Lock(static_cast<int>(handle_), F_RDLCK, false); }
 
 }  // namespace platform
