@@ -118,6 +118,24 @@ TEST(StartupOptionsTest, AKilledCopyLeavesNothingBehind) {
   EXPECT_EQ(testsupport::ReadFile(dir.Child("next.json")), R"({"ShowDevTools":"1","new":"1"})");
 }
 
+TEST(StartupOptionsTest, EveryRunningCopyIsCountedAfterSlotsAreFreedAndRetaken) {
+  testsupport::TempDir dir;
+  std::vector<std::unique_ptr<ChildProcess>> copies;
+  for (int i = 0; i < 3; ++i) {
+    std::string ready = dir.Child("copy" + std::to_string(i) + ".json");
+    copies.push_back(ChildProcess::Start("options_process", {ready, dir.Child("stop")}));
+    WaitForFile(ready);
+  }
+  EXPECT_EQ(ChildProcess::Start("instance_count", {})->Wait(), 3);
+  copies[0]->Kill();  // its slot, the first, is free again ...
+  copies[0]->Wait();
+  copies.push_back(ChildProcess::Start("options_process", {dir.Child("copy3.json"), dir.Child("stop")}));
+  WaitForFile(dir.Child("copy3.json"));  // ... and taken by a later copy
+  EXPECT_EQ(ChildProcess::Start("instance_count", {})->Wait(), 3);
+  testsupport::WriteFile(dir.Child("stop"), "");
+  for (size_t i = 1; i < copies.size(); ++i) copies[i]->Wait();
+}
+
 // The running copy: a window of class "SHELL", counted, out of sight until
 // restored (args: ready file, time to wait). Once restored it writes
 // "<ready>.restored" and stays until "<ready>.stop" appears. Exit code 0 when
