@@ -324,10 +324,11 @@ TEST_F(BridgeTest, OneFileDialogAtATime) {
   Spin(200);
 }
 
-// Serves fixed pages on loopback, one origin per server (its port).
-class PageServer {
+// A server on loopback that accepts and never answers; once closed, its
+// port refuses connections.
+class SilentServer {
  public:
-  explicit PageServer(std::map<std::string, std::string> pages) : pages_(std::move(pages)) {
+  SilentServer() {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -336,20 +337,37 @@ class PageServer {
     socklen_t length = sizeof(address);
     getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
-    listen(fd_, 16);
+    listen(fd_, 8);
+  }
+  ~SilentServer() { Close(); }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  int port_;
+};
+
+// Serves fixed pages on loopback, one origin per server (its port).
+class PageServer {
+ public:
+  explicit PageServer(std::map<std::string, std::string> pages) : pages_(std::move(pages)) {
     thread_ = std::thread([this] { Serve(); });
   }
   ~PageServer() {
-    shutdown(fd_, SHUT_RDWR);
-    close(fd_);
+    shutdown(socket_.fd(), SHUT_RDWR);  // ends the accept below
     thread_.join();
   }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string Url(const std::string& path) const { return socket_.Url(path); }
 
  private:
   void Serve() {
     for (;;) {
-      int client = accept(fd_, nullptr, nullptr);
+      int client = accept(socket_.fd(), nullptr, nullptr);
       if (client < 0) return;
       std::string request;
       char buffer[4096];
@@ -368,8 +386,7 @@ class PageServer {
     }
   }
   std::map<std::string, std::string> pages_;
-  int fd_;
-  int port_;
+  SilentServer socket_;
   std::thread thread_;
 };
 
@@ -451,33 +468,6 @@ TEST_F(BridgeTest, AFunctionKeptFromAClosedPopupDoesNothing) {
   EXPECT_FALSE(log.Contains("the page's process")) << log.Contents();
 }
 
-// A server on loopback that accepts and never answers; once closed, its
-// port refuses connections.
-class SilentServer {
- public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    listen(fd_, 8);
-  }
-  ~SilentServer() { Close(); }
-  void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-  int port_;
-};
 
 TEST_F(BridgeTest, LoadErrorsShowTheErrorPageUnlessAborted) {
   testsupport::LogCapture log;
