@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "base2/file_path.h"
 #include "platform/wide_text_win.h"
@@ -125,6 +126,35 @@ TEST_F(ShellLifecycleTest, NoWindowMeansExitCodeZero) {
   DWORD code = WaitExit();
   UnhookWindowsHookEx(hook);
   EXPECT_EQ(code, 0u);
+}
+
+// Four copies started at the same instant with MultiApp on: exactly one
+// stays, whatever the timing (the first-copy role is claimed atomically).
+TEST_F(ShellLifecycleTest, CopiesStartedAtTheSameInstantLeaveExactlyOne) {
+  Install("MultiApp=1\r\n");
+  std::wstring command = L"\"" + platform::Utf8ToWide(dir_.Child("shell.exe")) + L"\"";
+  std::vector<PROCESS_INFORMATION> copies(4);
+  for (PROCESS_INFORMATION& copy : copies) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    std::wstring line = command;
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &copy));
+  }
+  int ended = 0, running = 0;
+  for (PROCESS_INFORMATION& copy : copies) {
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(copy.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(copy.hProcess, &code);
+    ended += code == 1 ? 1 : 0;
+    running += code == STILL_ACTIVE ? 1 : 0;
+  }
+  EXPECT_EQ(running, 1);
+  EXPECT_EQ(ended, 3);
+  for (PROCESS_INFORMATION& copy : copies) {
+    TerminateProcess(copy.hProcess, 9);
+    WaitForSingleObject(copy.hProcess, 5000);
+    CloseHandle(copy.hProcess);
+    CloseHandle(copy.hThread);
+  }
 }
 
 }  // namespace
