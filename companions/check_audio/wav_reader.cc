@@ -4,15 +4,13 @@
 #include <vector>
 
 #include "check_audio.h"
+#include "common/little_endian.h"
 
 namespace check_audio {
 namespace {
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
+using companion::Get16;
+using companion::Get32;
 
 constexpr uint16_t kPcm = 1;
 constexpr uint16_t kFloat = 3;

@@ -1,5 +1,7 @@
 #include "native_file.h"
 
+#include <random>
+
 namespace companion {
 
 std::string FolderOf(const std::string& path) {
@@ -27,6 +29,24 @@ File& File::operator=(File&& other) noexcept {
     other.handle_ = kInvalid;
   }
   return *this;
+}
+
+bool File::CreateTempBeside(const std::string& target, std::string* temp_path) {
+  Close();
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = target + ".~" + std::to_string(random() % 1000000000u) + ".tmp";
+    switch (PlatformCreateNew(candidate)) {
+      case Creation::kCreated:
+        *temp_path = candidate;
+        return true;
+      case Creation::kExists:
+        continue;
+      case Creation::kFailed:
+        return false;
+    }
+  }
+  return false;
 }
 
 bool PendingFile::Commit(bool durable) {

@@ -86,6 +86,10 @@ class File {
   void Close();
 
  private:
+  enum class Creation { kCreated, kExists, kFailed };
+  // Creates `path` for reading and writing, only when it does not exist.
+  Creation PlatformCreateNew(const std::string& path);
+
   static constexpr intptr_t kInvalid = -1;
   intptr_t handle_ = kInvalid;
 };

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <random>
 
 #include "native_file.h"
 
@@ -137,20 +136,11 @@ bool File::OpenRead(const std::string& path) {
   return true;
 }
 
-bool File::CreateTempBeside(const std::string& target, std::string* temp_path) {
-  Close();
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = target + ".~" + std::to_string(random() % 1000000000u) + ".tmp";
-    int fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      handle_ = fd;
-      *temp_path = candidate;
-      return true;
-    }
-    if (errno != EEXIST) return false;
-  }
-  return false;
+File::Creation File::PlatformCreateNew(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? Creation::kExists : Creation::kFailed;
+  handle_ = fd;
+  return Creation::kCreated;
 }
 
 bool File::Size(uint64_t* size) const {

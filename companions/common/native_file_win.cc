@@ -1,6 +1,5 @@
 #include <windows.h>
 
-#include <random>
 
 #include "native_file.h"
 
@@ -55,6 +54,17 @@ Status StatusOf(DWORD attributes, DWORD size_high, DWORD size_low, FILETIME writ
 }
 
 HANDLE H(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// One ReadFile or WriteFile moves at most 1 GiB.
+DWORD ChunkOf(size_t left) { return static_cast<DWORD>(left > (1u << 30) ? (1u << 30) : left); }
+
+// An explicit offset, which makes a read or write on a synchronous handle positional.
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
 
 }  // namespace
 
@@ -154,21 +164,12 @@ bool File::OpenRead(const std::string& path) {
   return true;
 }
 
-bool File::CreateTempBeside(const std::string& target, std::string* temp_path) {
-  Close();
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = target + ".~" + std::to_string(random() % 1000000000u) + ".tmp";
-    HANDLE file = CreateFileW(Wide(candidate).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      handle_ = reinterpret_cast<intptr_t>(file);
-      *temp_path = candidate;
-      return true;
-    }
-    if (GetLastError() != ERROR_FILE_EXISTS) return false;
-  }
-  return false;
+File::Creation File::PlatformCreateNew(const std::string& path) {
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS ? Creation::kExists : Creation::kFailed;
+  handle_ = reinterpret_cast<intptr_t>(file);
+  return Creation::kCreated;
 }
 
 bool File::Size(uint64_t* size) const {
@@ -183,10 +184,8 @@ bool File::Size(uint64_t* size) const {
 bool File::ReadAt(uint64_t offset, void* buffer, size_t length, size_t* read) const {
   size_t done = 0;
   while (done < length) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset + done);
-    at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
-    DWORD chunk = static_cast<DWORD>(length - done > (1u << 30) ? (1u << 30) : length - done);
+    OVERLAPPED at = At(offset + done);
+    DWORD chunk = ChunkOf(length - done);
     DWORD got = 0;
     if (!ReadFile(H(handle_), static_cast<char*>(buffer) + done, chunk, &got, &at)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
@@ -202,10 +201,8 @@ bool File::ReadAt(uint64_t offset, void* buffer, size_t length, size_t* read) co
 bool File::WriteAt(uint64_t offset, const void* buffer, size_t length) const {
   size_t done = 0;
   while (done < length) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(offset + done);
-    at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
-    DWORD chunk = static_cast<DWORD>(length - done > (1u << 30) ? (1u << 30) : length - done);
+    OVERLAPPED at = At(offset + done);
+    DWORD chunk = ChunkOf(length - done);
     DWORD wrote = 0;
     if (!WriteFile(H(handle_), static_cast<const char*>(buffer) + done, chunk, &wrote, &at) || wrote == 0) return false;
     done += wrote;
@@ -216,7 +213,7 @@ bool File::WriteAt(uint64_t offset, const void* buffer, size_t length) const {
 bool File::Read(void* buffer, size_t length, size_t* read) {
   size_t done = 0;
   while (done < length) {
-    DWORD chunk = static_cast<DWORD>(length - done > (1u << 30) ? (1u << 30) : length - done);
+    DWORD chunk = ChunkOf(length - done);
     DWORD got = 0;
     if (!ReadFile(H(handle_), static_cast<char*>(buffer) + done, chunk, &got, nullptr)) return false;
     if (got == 0) break;
@@ -229,7 +226,7 @@ bool File::Read(void* buffer, size_t length, size_t* read) {
 bool File::Write(const void* buffer, size_t length) {
   size_t done = 0;
   while (done < length) {
-    DWORD chunk = static_cast<DWORD>(length - done > (1u << 30) ? (1u << 30) : length - done);
+    DWORD chunk = ChunkOf(length - done);
     DWORD wrote = 0;
     if (!WriteFile(H(handle_), static_cast<const char*>(buffer) + done, chunk, &wrote, nullptr) || wrote == 0)
       return false;

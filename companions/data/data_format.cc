@@ -2,21 +2,17 @@
 
 #include <cstring>
 
+#include "common/little_endian.h"
+
 namespace data {
 namespace {
+
+using companion::Get32;
+using companion::Put32;
 
 constexpr char kMagic[4] = {'Q', 'D', 'A', 'T'};
 constexpr uint8_t kVersion = 1;
 constexpr uint8_t kArgon2id = 1;
-
-void Put32(std::string* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-uint32_t Get32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
 
 }  // namespace
 

@@ -2,11 +2,13 @@
 #define QOR_COMPANIONS_QUICKSFS_ZIP_FORMAT_H_
 
 // The parts of the ZIP format (PKWARE APPNOTE 6.3) that packing and
-// extraction share: record signatures, field limits and little-endian access.
+// extraction share: record signatures, field limits, DOS times.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "common/little_endian.h"
 
 namespace quicksfs {
 
@@ -41,25 +43,12 @@ constexpr uint32_t kDosDirectory = 0x10;
 constexpr uint64_t kMax16 = 0xFFFF;
 constexpr uint64_t kMax32 = 0xFFFFFFFF;
 
-inline uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Get32(const unsigned char* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-inline uint64_t Get64(const unsigned char* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
-
-inline void Put16(std::string* out, uint64_t value) {
-  out->push_back(static_cast<char>(value & 0xFF));
-  out->push_back(static_cast<char>((value >> 8) & 0xFF));
-}
-inline void Put32(std::string* out, uint64_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, (value >> 16) & 0xFFFF);
-}
-inline void Put64(std::string* out, uint64_t value) {
-  Put32(out, value & 0xFFFFFFFF);
-  Put32(out, value >> 32);
-}
+using companion::Get16;
+using companion::Get32;
+using companion::Get64;
+using companion::Put16;
+using companion::Put32;
+using companion::Put64;
 
 // MS-DOS date and time fields (local time, 2-second steps) of a Unix time,
 // and back. Times before 1980 become 1980-01-01.

@@ -57,12 +57,7 @@ class CallbackRegistry {
 
   // A frame got a document without the bridge: its old document is gone.
   void CloseLiveDocumentsOf(uint64_t frame) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    std::set<uint64_t> gone;
-    for (const auto& [id, document] : documents_) {
-      if (document.frame == frame && document.live) gone.insert(id);
-    }
-    for (uint64_t id : gone) CloseDocument(id);
+    CloseDocumentsWhere([frame](const BridgeDocument& document) { return document.frame == frame && document.live; });
   }
 
   // Unloaded: gone, unless the back-forward cache keeps it (persisted).
@@ -99,12 +94,7 @@ class CallbackRegistry {
   }
 
   void ClosePage(uint64_t page) {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    std::set<uint64_t> gone;
-    for (const auto& [id, document] : documents_) {
-      if (document.page == page) gone.insert(id);
-    }
-    for (uint64_t id : gone) CloseDocument(id);
+    CloseDocumentsWhere([page](const BridgeDocument& document) { return document.page == page; });
   }
 
   bool IsLive(uint64_t id) {
@@ -173,6 +163,16 @@ class CallbackRegistry {
   static constexpr size_t kMaxHiddenDocuments = 16;
 
  private:
+  template <typename Match>
+  void CloseDocumentsWhere(Match&& matches) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    std::set<uint64_t> gone;
+    for (const auto& [id, document] : documents_) {
+      if (matches(document)) gone.insert(id);
+    }
+    for (uint64_t id : gone) CloseDocument(id);
+  }
+
   // The first record of `uid`, in registration order, that `matches`.
   template <typename Match>
   const Record* Find(const std::string& uid, Match&& matches) const {

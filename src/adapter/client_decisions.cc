@@ -38,9 +38,10 @@ std::optional<std::string> MergedAppConfig(const std::string& exe_dir, const std
   if (text_a.compare(0, 3, "\xEF\xBB\xBF") == 0) text_a.erase(0, 3);
 
   auto parse = [](const std::string& text) {
-    if (!base2::JsonNestingWithinLimit(text))
+    base2::Json value = base2::ParseJson(text);
+    if (value.is_discarded() && !base2::JsonNestingWithinLimit(text))
       LOG(WARNING) << "configuration nested deeper than " << base2::kMaxJsonDepth << " levels refused";
-    return base2::ParseJson(text);
+    return value;
   };
   base2::Json root_a = parse(text_a);
   base2::Json root_b = parse(startup_options);

@@ -42,7 +42,6 @@ class ClientHandler {
 
   BrowserBook& book() { return book_; }
   const std::string& exe_dir() const { return exe_dir_; }
-  const OriginPolicy& policy() const { return policy_; }
 
  private:
   std::string exe_dir_;

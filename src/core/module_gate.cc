@@ -2,6 +2,7 @@
 
 #include "base2/logging.h"
 #include "base2/text_convert.h"
+#include "core/qor_core.h"
 #include "platform/thread_pool.h"
 
 namespace Qor {
@@ -33,12 +34,6 @@ bool ModuleGate::Submit(const std::string& module, std::unique_ptr<base::AsTask>
   return Start(module, std::move(task));
 }
 
-size_t ModuleGate::waiting(const std::string& module) {
-  std::lock_guard<std::mutex> hold(lock_);
-  auto found = calls_.find(module);
-  return found == calls_.end() ? 0 : found->second.waiting.size();
-}
-
 bool ModuleGate::Start(const std::string& module, std::unique_ptr<base::AsTask> task) {
   auto* gated = new Gated{this, module, std::move(task)};
   if (platform::QueueWork(&Run, gated)) return true;
@@ -49,8 +44,7 @@ bool ModuleGate::Start(const std::string& module, std::unique_ptr<base::AsTask> 
 
 void ModuleGate::Run(void* context) {
   std::unique_ptr<Gated> gated(static_cast<Gated*>(context));
-  gated->task->Run();
-  gated->task.reset();
+  RunTask(gated->task.release());
   gated->gate->Finished(gated->module);
 }
 

@@ -28,8 +28,6 @@ class ModuleGate {
   // the pool refused it (the task is then dropped).
   bool Submit(const std::string& module, std::unique_ptr<base::AsTask> task);
 
-  size_t waiting(const std::string& module);
-
  private:
   struct Calls {
     size_t running = 0;

@@ -1,6 +1,5 @@
 #include "core/qor_core.h"
 
-#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -27,21 +26,6 @@ std::mutex& CoreLock() {
 }
 
 std::atomic<ResponseHook> g_response_hook{nullptr};
-
-// A key as it may safely stand in a log line: control characters escaped.
-std::string Printable(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof(escaped), "\\x%02X", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 
 ModuleGate& Gate() {
   static ModuleGate* gate = new ModuleGate(platform::PoolCapacity());
@@ -98,7 +82,7 @@ std::u16string QorCore::SynNotify(std::string, std::string plugin_key, std::stri
   std::u16string answer;
   try {
     if (!IsAcceptablePluginKey(plugin_key)) {
-      throw base::InternalErrorException("Refused plug-in key: " + Printable(plugin_key));
+      throw base::InternalErrorException("Refused plug-in key: " + plugin_key);
     }
     answer = QorCorePlnManager::GetInstance().CallPlugin(ModulePath(plugin_key), action_key, args);
   } catch (...) {
@@ -122,7 +106,7 @@ void QorCore::OnTaskAction(std::string uid, std::string path, std::string action
 }
 
 void QorCore::OnRefusedKey(const std::string& uid, const std::string& plugin_key) {
-  LOG(ERROR) << "QorCore::OnTaskAction interalErr:Refused plug-in key: " << Printable(plugin_key);
+  LOG(ERROR) << "QorCore::OnTaskAction interalErr:Refused plug-in key: " << plugin_key;
   if (ResultSink sink = result_sink_) sink(uid, kInternalErrorAnswer);
 }
 

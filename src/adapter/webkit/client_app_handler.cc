@@ -303,16 +303,12 @@ void ShowFrameErrorPage(WebKitWebPage* page, GVariant* parameters) {
 // "Response": an answer goes to the asking document's callbacks, a module's
 // own message to the page's main origin's (see CallbackRegistry).
 gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (g_strcmp0(webkit_user_message_get_name(message), kFrameLoadFailedMessage) == 0 && parameters &&
-      g_variant_is_of_type(parameters, G_VARIANT_TYPE(kFrameLoadFailedParameters))) {
-    ShowFrameErrorPage(page, parameters);
+  if (GVariant* failed = ParametersOf(message, kFrameLoadFailedMessage, kFrameLoadFailedParameters)) {
+    ShowFrameErrorPage(page, failed);
     return TRUE;
   }
-  if (g_strcmp0(webkit_user_message_get_name(message), kResponseMessage) != 0 || !parameters ||
-      !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kResponseParameters))) {
-    return FALSE;
-  }
+  GVariant* parameters = ParametersOf(message, kResponseMessage, kResponseParameters);
+  if (!parameters) return FALSE;
   const char* uid;
   const char* text;
   guint64 document;

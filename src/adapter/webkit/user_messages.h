@@ -3,6 +3,9 @@
 
 // The argument lists of the page messages as WebKit user-message
 // parameters, for both sides of the binding: every argument a string.
+#include <glib.h>
+#include <string.h>
+
 #include "adapter/messages.h"
 
 namespace Qor {
@@ -17,6 +20,16 @@ constexpr char kFrameLoadFailedParameters[] = "(sis)";
 // What the browser side hands the web-process extension: options, program
 // folder, BridgeOrigins.
 constexpr char kExtensionDataParameters[] = "(sss)";
+
+// The parameters of `message` when it is the message `name` with arguments
+// of the shape `type`; null otherwise. A template because each side has its
+// own WebKit header declaring WebKitUserMessage.
+template <typename UserMessage>
+GVariant* ParametersOf(UserMessage* message, const char* name, const char* type) {
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (strcmp(webkit_user_message_get_name(message), name) != 0) return nullptr;
+  return parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(type)) ? parameters : nullptr;
+}
 
 constexpr int StringCount(const char* parameters) { return *parameters ? (*parameters == 's') + StringCount(parameters + 1) : 0; }
 static_assert(StringCount(kRequestParameters) == kRequestArgumentCount + 1);  // + origin

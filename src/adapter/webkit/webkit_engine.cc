@@ -202,6 +202,8 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     webkit_web_view_load_uri(view, is_path ? FileUri(url).c_str() : url.c_str());
   }
 
+  std::string ErrorPageUri() const { return FileUri(ErrorPagePath(handler_.exe_dir())); }
+
   // `document` 0: a module's own message, for whichever document registered the uid.
   void SendTo(WebKitWebView* view, const std::string& uid, const std::string& text, uint64_t document) {
     WebKitUserMessage* message = webkit_user_message_new(
@@ -292,7 +294,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     // A link that turned into a download interrupts the load: the page stays.
     bool aborted = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                    g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-    std::string error_page = FileUri(ErrorPagePath(self->handler_.exe_dir()));
+    std::string error_page = self->ErrorPageUri();
     if (!self->handler_.OnLoadError(error->code, error->message, failing_uri ? failing_uri : "", aborted,
                                     error_page)) {
       return aborted ? FALSE : TRUE;
@@ -382,28 +384,25 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   }
 
   static gboolean OnUserMessage(WebKitWebView* view, WebKitUserMessage* message, WebKitEngine* self) {
-    const char* name = webkit_user_message_get_name(message);
-    GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (g_strcmp0(name, kRequestMessage) == 0 && parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(kRequestParameters))) {
+    if (GVariant* parameters = ParametersOf(message, kRequestMessage, kRequestParameters)) {
       const char *uid, *key, *action, *args, *origin;
       guint64 document;
       g_variant_get(parameters, "(&s&s&s&st&s)", &uid, &key, &action, &args, &document, &origin);
       self->handler_.OnRequest(uid, key, action, base2::Utf8ToUtf16(args), origin, {IdOf(view), document});
       return TRUE;
     }
-    if (g_strcmp0(name, kFrameLoadFailedMessage) == 0 && parameters &&
-        g_variant_is_of_type(parameters, G_VARIANT_TYPE(kFrameLoadFailedParameters))) {
+    if (GVariant* parameters = ParametersOf(message, kFrameLoadFailedMessage, kFrameLoadFailedParameters)) {
       const char *uri, *text;
       gint32 code;
       g_variant_get(parameters, "(&si&s)", &uri, &code, &text);
-      self->handler_.OnLoadError(code, text, uri, false, FileUri(ErrorPagePath(self->handler_.exe_dir())));
+      self->handler_.OnLoadError(code, text, uri, false, self->ErrorPageUri());
       return TRUE;
     }
-    if (g_strcmp0(name, kBridgeReadyMessage) == 0) {
+    if (g_strcmp0(webkit_user_message_get_name(message), kBridgeReadyMessage) == 0) {
       g_object_set_data(G_OBJECT(view), "qor-bridge-ready", GINT_TO_POINTER(1));
       return TRUE;
     }
-    if (g_strcmp0(name, kOpenFileMessage) == 0 && parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(kOpenFileParameters))) {
+    if (GVariant* parameters = ParametersOf(message, kOpenFileMessage, kOpenFileParameters)) {
       const char *uid, *origin;
       guint64 document;
       g_variant_get(parameters, "(&st&s)", &uid, &document, &origin);
