@@ -50,6 +50,18 @@ using companion::Put16;
 using companion::Put32;
 using companion::Put64;
 
+// What the central directory holds of one entry, written or read.
+struct EntryRecord {
+  std::string name;  // UTF-8
+  uint16_t method = 0;
+  uint32_t crc = 0;
+  uint64_t compressed = 0;
+  uint64_t size = 0;
+  uint64_t offset = 0;  // of its local header
+  uint32_t external = 0;
+  int64_t mtime = 0;
+};
+
 // MS-DOS date and time fields (local time, 2-second steps) of a Unix time,
 // and back. Times before 1980 become 1980-01-01.
 uint32_t DosDateTime(int64_t unix_time);

@@ -202,14 +202,14 @@ int ZipReader::ReadCentralDirectory(const std::string& directory, uint64_t count
     entry.compressed = Get32(header + 20);
     entry.size = Get32(header + 24);
     entry.external = Get32(header + 38);
-    entry.local_offset = Get32(header + 42);
+    entry.offset = Get32(header + 42);
     std::string raw_name = directory.substr(at + kCentralHeaderSize, name_length);
     auto extra = ExtraFields(directory.substr(at + kCentralHeaderSize + name_length, extra_length));
 
     // ZIP64 values appear only for the fields that overflowed, in this order.
     auto zip64 = extra.find(kExtraZip64);
     size_t next = 0;
-    for (uint64_t* field : {&entry.size, &entry.compressed, &entry.local_offset}) {
+    for (uint64_t* field : {&entry.size, &entry.compressed, &entry.offset}) {
       if (*field != kMax32) continue;
       if (zip64 == extra.end() || zip64->second.size() < next + 8) return QSFS_E_CORRUPT;
       *field = Get64(Bytes(zip64->second) + next);
@@ -250,7 +250,7 @@ int ZipReader::ExtractAll(const std::string& folder) const {
     } else if (entry.method != kMethodStored && entry.method != kMethodDeflate) {
       return QSFS_E_UNSUPPORTED;
     }
-    if (entry.local_offset >= file_size_) return QSFS_E_CORRUPT;
+    if (entry.offset >= file_size_) return QSFS_E_CORRUPT;
     if (planned.path.parts.empty()) continue;  // the target folder itself
     by_name[Join("", planned.path.parts, planned.path.parts.size())] = planned;
   }
@@ -262,9 +262,9 @@ int ZipReader::ExtractAll(const std::string& folder) const {
     if (!planned.entry->IsLink()) continue;
     std::string target;
     if (planned.entry->method != kMethodStored || planned.entry->size > 4096 ||
-        !ReadExactly(archive, planned.entry->local_offset, kLocalHeaderSize, &target))
+        !ReadExactly(archive, planned.entry->offset, kLocalHeaderSize, &target))
       return QSFS_E_CORRUPT;
-    uint64_t data = planned.entry->local_offset + kLocalHeaderSize + Get16(Bytes(target) + 26) +
+    uint64_t data = planned.entry->offset + kLocalHeaderSize + Get16(Bytes(target) + 26) +
                     Get16(Bytes(target) + 28);
     if (!ReadExactly(archive, data, static_cast<size_t>(planned.entry->size), &target)) return QSFS_E_CORRUPT;
     if (!IsContainedLinkTarget(planned.path, target)) return QSFS_E_UNSAFE;
@@ -308,13 +308,13 @@ int ZipReader::ExtractAll(const std::string& folder) const {
       std::string target = Join(folder, planned.path.parts, planned.path.parts.size());
       std::string local;
       int code = QSFS_OK;
-      if (!ReadExactly(own, planned.entry->local_offset, kLocalHeaderSize, &local) ||
+      if (!ReadExactly(own, planned.entry->offset, kLocalHeaderSize, &local) ||
           Get32(Bytes(local)) != kLocalHeaderSignature) {
         code = QSFS_E_CORRUPT;
       } else if (companion::StatNoFollow(target).kind == companion::Kind::kDirectory) {
         code = QSFS_E_IO;
       } else {
-        uint64_t data = planned.entry->local_offset + kLocalHeaderSize + Get16(Bytes(local) + 26) +
+        uint64_t data = planned.entry->offset + kLocalHeaderSize + Get16(Bytes(local) + 26) +
                         Get16(Bytes(local) + 28);
         if (data > file_size_ || planned.entry->compressed > file_size_ - data) {
           code = QSFS_E_CORRUPT;

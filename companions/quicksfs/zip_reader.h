@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "entry_names.h"
+#include "zip_format.h"
 
 namespace quicksfs {
 
@@ -19,17 +20,9 @@ class ZipReader {
   // last the symbolic links.
   int ExtractAll(const std::string& folder) const;
 
-  struct Entry {
-    std::string name;  // UTF-8
+  struct Entry : EntryRecord {
     uint16_t made_by = 0;
     uint16_t flags = 0;
-    uint16_t method = 0;
-    uint32_t crc = 0;
-    uint64_t compressed = 0;
-    uint64_t size = 0;
-    uint64_t local_offset = 0;
-    uint32_t external = 0;
-    int64_t mtime = 0;
     bool IsFolder() const;
     bool IsLink() const;
   };

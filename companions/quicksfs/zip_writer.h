@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/native_file.h"
+#include "zip_format.h"
 
 namespace quicksfs {
 
@@ -28,15 +29,7 @@ class ZipWriter {
 
  private:
   struct Item;
-  struct Record {
-    std::string name;
-    uint16_t method = 0;
-    uint32_t crc = 0;
-    uint64_t compressed = 0;
-    uint64_t size = 0;
-    uint64_t offset = 0;
-    int64_t mtime = 0;
-    uint32_t external = 0;
+  struct Record : EntryRecord {
     bool zip64_local = false;
   };
 
