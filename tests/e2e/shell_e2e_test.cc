@@ -256,6 +256,24 @@ TEST_F(ShellEndToEndTest, CopiesStartedAtTheSameInstantLeaveExactlyOne) {
   }
 }
 
+TEST_F(ShellEndToEndTest, AModuleThatNeverReturnsDoesNotKeepTheProgramFromEnding) {
+  ShellProgram program("");
+  fs::copy_file(fs::u8path(std::string(QOR_TEST_PLUGIN_DIR) + "/hang.pln"), fs::u8path(program.Child("plugins/hang.pln")));
+  // More calls than the module may run at once: the warning shows they are stuck inside.
+  testsupport::WriteFile(program.Child("packages/e2e/index.html"), R"HTML(<!doctype html><script>
+for (let i = 0; i < 40; ++i) cef.message.sendMessage(cef.message.createGuid(), 'hang', 'wait', '{}');
+</script>)HTML");
+  pid_t pid = program.Start();
+  std::string window = program.MainWindow(pid);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(WaitUntil([&] { return program.LogContains("hang.pln has 32"); })) << program.Log();
+  Key(window, "alt+F4");
+  std::string question = FindByName("^提示$");
+  ASSERT_FALSE(question.empty());
+  Key(question, "Return");
+  EXPECT_EQ(program.WaitExit(pid), 1) << program.Log();
+}
+
 TEST_F(ShellEndToEndTest, CloseAppOneIgnoresCloseRequests) {
   ShellProgram program("CloseApp=1\r\n");
   pid_t pid = program.Start();

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
 #include "base2/text_convert.h"
 #include "platform/instance_counter.h"
+#include "platform/shared_block.h"
 #include "support/child_process.h"
 #include "support/desktop.h"
 #include "support/temp_dir.h"
@@ -134,6 +137,70 @@ TEST(StartupOptionsTest, EveryRunningCopyIsCountedAfterSlotsAreFreedAndRetaken) 
   EXPECT_EQ(ChildProcess::Start("instance_count", {})->Wait(), 3);
   testsupport::WriteFile(dir.Child("stop"), "");
   for (size_t i = 1; i < copies.size(); ++i) copies[i]->Wait();
+}
+
+// A copy that comes and goes: counted for a moment, then lowered or just ended.
+QOR_CHILD_MAIN(passing_copy) {
+  platform::RaiseInstanceCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(args[0])));
+  if (args[1] == "lower") platform::LowerInstanceCount();
+  return 0;
+}
+
+// Slots freed by dead copies and retaken while other processes count: a
+// copy that is still writing its slot must never be taken for a dead one,
+// so the copies that stay are always all counted.
+TEST(StartupOptionsTest, CopiesThatComeAndGoNeverHideTheOnesThatStay) {
+  testsupport::TempDir dir;
+  std::vector<std::unique_ptr<ChildProcess>> stayers;
+  for (int i = 0; i < 2; ++i) {
+    std::string ready = dir.Child("stayer" + std::to_string(i) + ".json");
+    stayers.push_back(ChildProcess::Start("options_process", {ready, dir.Child("stop")}));
+    WaitForFile(ready);
+  }
+  for (int wave = 0; wave < 4; ++wave) {
+    std::vector<std::unique_ptr<ChildProcess>> passing;
+    for (int i = 0; i < 6; ++i) {
+      passing.push_back(ChildProcess::Start("passing_copy", {std::to_string(i * 5), i % 2 ? "lower" : "end"}));
+    }
+    // Counting frees dead slots while the passing copies claim them.
+    for (int i = 0; i < 20; ++i) {
+      EXPECT_GE(platform::InstanceCount(), 2) << "wave " << wave;
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    for (auto& copy : passing) copy->Wait();
+    EXPECT_EQ(platform::InstanceCount(), 2) << "wave " << wave;
+  }
+  testsupport::WriteFile(dir.Child("stop"), "");
+  for (auto& stayer : stayers) EXPECT_EQ(stayer->Wait(), 0);
+}
+
+// Readers that open the shared block while its creator publishes it never
+// take the live block for a dead copy's and remove it.
+TEST(StartupOptionsTest, ReadersNeverRemoveABlockThatIsBeingPublished) {
+  for (int round = 0; round < 200; ++round) {
+    std::string name = "QorRaceBlock" + std::to_string(round);
+    std::atomic<bool> created{false}, done{false};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i) {
+      readers.emplace_back([&] {
+        while (!done) {
+          if (created) platform::SharedBlock::OpenExisting(name);
+        }
+      });
+    }
+    auto block = platform::SharedBlock::Create(name);
+    ASSERT_TRUE(block);
+    created = true;
+    std::snprintf(block->data(), platform::SharedBlock::kSize, "round %d", round);
+    block->Publish();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    done = true;
+    for (auto& reader : readers) reader.join();
+    auto again = platform::SharedBlock::OpenExisting(name);
+    ASSERT_TRUE(again) << "the live block was removed in round " << round;
+    EXPECT_EQ(std::string(again->data()), "round " + std::to_string(round));
+  }
 }
 
 // The running copy: a window of class "SHELL", counted, out of sight until
