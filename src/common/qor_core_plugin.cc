@@ -91,7 +91,7 @@ std::optional<std::string> ReadArgsMember(const PlnChar* args, const char* name)
 }
 
 void LogActionLine(const char* key) {
-  LOG(INFO) << "【" << kModuleName << "::PlnOnProcessMessage】" << key << ".";
+  LOG(INFO) << kVersionTag << "【" << kModuleName << "::PlnOnProcessMessage】" << key << ".";
 }
 
 int RunProcessMessage(const PluginAction* actions, size_t action_count, const char* action_key, const PlnChar* args,
@@ -111,7 +111,7 @@ int RunProcessMessage(const PluginAction* actions, size_t action_count, const ch
     *answer_bytes = static_cast<int32_t>(text.size() * sizeof(PlnChar));
   } catch (...) {
     try {
-      LOG(INFO) << "【" << kModuleName << "::PlnOnProcessMessage】执行异常， action->" << (action_key ? action_key : "")
+      LOG(INFO) << kVersionTag << "【" << kModuleName << "::PlnOnProcessMessage】执行异常， action->" << (action_key ? action_key : "")
                 << ",args->" << base2::Utf16ToUtf8(args ? args : u"");
     } catch (...) {
     }

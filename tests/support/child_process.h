@@ -29,6 +29,9 @@ int MaybeRunChild(int argc, char** argv);
 class ChildProcess {
  public:
   static std::unique_ptr<ChildProcess> Start(const std::string& name, const std::vector<std::string>& args);
+  // The same from `exe`, a copy of the test binary elsewhere.
+  static std::unique_ptr<ChildProcess> StartFrom(const std::string& exe, const std::string& name,
+                                                 const std::vector<std::string>& args);
   virtual ~ChildProcess() = default;
   // Waits for the end and gives the exit code.
   virtual int Wait() = 0;

@@ -37,7 +37,11 @@ class PosixChild : public ChildProcess {
 }  // namespace
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& name, const std::vector<std::string>& args) {
-  std::string exe = platform::ExecutablePath();
+  return StartFrom(platform::ExecutablePath(), name, args);
+}
+
+std::unique_ptr<ChildProcess> ChildProcess::StartFrom(const std::string& exe, const std::string& name,
+                                                      const std::vector<std::string>& args) {
   std::vector<std::string> argv_text = {exe, "--child=" + name};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;

@@ -38,7 +38,12 @@ class WinChild : public ChildProcess {
 }  // namespace
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& name, const std::vector<std::string>& args) {
-  std::wstring command = Quote(platform::ExecutablePath()) + L" " + Quote("--child=" + name);
+  return StartFrom(platform::ExecutablePath(), name, args);
+}
+
+std::unique_ptr<ChildProcess> ChildProcess::StartFrom(const std::string& exe, const std::string& name,
+                                                      const std::vector<std::string>& args) {
+  std::wstring command = Quote(exe) + L" " + Quote("--child=" + name);
   for (const std::string& arg : args) command += L" " + Quote(arg);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);

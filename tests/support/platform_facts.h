@@ -29,6 +29,10 @@ void CrashNow();
 std::string CrashReportPath();
 bool LooksLikeCrashReport(const std::string& contents);
 
+// Whether a file manager hides `path` (UTF-8): Windows, the hidden and system
+// attributes; Linux, its name listed in its folder's ".hidden".
+bool IsHiddenToUser(const std::string& path);
+
 }  // namespace testsupport
 
 #endif  // QOR_TESTS_SUPPORT_PLATFORM_FACTS_H_

@@ -7,11 +7,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "base2/file_path.h"
 #include "platform/paths.h"
 #include "support/platform_facts.h"
+#include "support/temp_dir.h"
 
 namespace testsupport {
 
@@ -61,6 +63,20 @@ std::string CrashReportPath() { return base2::JoinPath(platform::ExecutableDir()
 bool LooksLikeCrashReport(const std::string& contents) {
   return contents.rfind("Fatal signal 11 (SEGV) at address 0x0\n", 0) == 0 &&
          contents.find("Backtrace:\n") != std::string::npos;
+}
+
+bool IsHiddenToUser(const std::string& path) {
+  std::filesystem::path file = std::filesystem::u8path(path);
+  if (file.filename().empty()) file = file.parent_path();
+  std::string name = file.filename().u8string();
+  if (!name.empty() && name[0] == '.') return true;
+  std::error_code ignored;
+  std::filesystem::path list_path = file.parent_path() / ".hidden";
+  std::istringstream list(std::filesystem::exists(list_path, ignored) ? ReadFile(list_path.u8string()) : "");
+  for (std::string line; std::getline(list, line);) {
+    if (line == name) return true;
+  }
+  return false;
 }
 
 }  // namespace testsupport

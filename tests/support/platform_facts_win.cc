@@ -32,4 +32,10 @@ std::string CrashReportPath() { return "C:\\dumpfile.dmp"; }
 
 bool LooksLikeCrashReport(const std::string& contents) { return contents.rfind("MDMP", 0) == 0; }
 
+bool IsHiddenToUser(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(platform::Utf8ToWide(path).c_str());
+  const DWORD kHidden = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kHidden) == kHidden;
+}
+
 }  // namespace testsupport

@@ -1,0 +1,125 @@
+// The file tool: sizes, hiding, picture sizes, folders, copies, packages and
+// encryption for the page.
+#include <string>
+
+#include "base2/text_convert.h"
+#include "caddo_actions.h"
+#include "caddo_common.h"
+#include "common/qor_core_plugin.h"
+#include "file_system.h"
+#include "vistel/picture_size.h"
+
+namespace qor_plugin {
+const char kModuleName[] = "caddo";
+const char kVersionTag[] = "[V(1/16)]";
+}  // namespace qor_plugin
+
+namespace caddo {
+namespace {
+
+void Init(const PlnChar*, std::u16string& answer) {
+  Log(std::string(kActionPrefix) + "init.");
+  answer += u"init ok.";
+}
+
+void Destroy(const PlnChar*, std::u16string& answer) {
+  Log(std::string(kActionPrefix) + "destroy.");
+  answer += u"destroy ok.";
+}
+
+// The size in KiB; lengths past 2 GiB are read whole (a 3 GiB file is 3145728).
+void GetSize(const PlnChar* args, std::u16string& answer) {
+  const std::string line = std::string(kActionPrefix) + "getsize.";
+  Log(line);
+  std::optional<std::string> path = ReadMember(args, "res");
+  if (!path) {
+    Log(line + "获取文件名失败");
+    answer += u"获取文件路径失败";
+    return;
+  }
+  Log(line + "  文件绝对路径：" + Shown(*path));
+  if (!Exists(*path)) {
+    answer += u"文件不存在";
+    return;
+  }
+  int64_t length = 0;
+  if (!FileLength(*path, &length)) {
+    Log(line + "  文件读取失败");
+    answer += u"文件读取失败";
+    return;
+  }
+  std::string kib = std::to_string(length / 1024);
+  Log(line + "  文件大小：" + kib + "kb");
+  answer += base2::Utf8ToUtf16(kib);
+}
+
+void Hide(const PlnChar* args, std::u16string& answer) {
+  const std::string line = std::string(kActionPrefix) + "hide.";
+  Log(line);
+  std::optional<std::string> path = ReadMember(args, "res");
+  if (!path) {
+    Log(line + "获取文件或目录失败");
+    answer += u"获取文件或目录失败";
+    return;
+  }
+  Log(line + "  绝对路径：" + Shown(*path));
+  if (!Exists(*path)) {
+    Log(line + "  文件不存在");
+    answer += u"文件不存在";
+    return;
+  }
+  bool hidden = HideFromUser(*path);
+  Log(line + (hidden ? "  成功" : "  失败"));
+  answer += hidden ? u"1" : u"0";
+}
+
+void GetWidthHeight(const PlnChar* args, std::u16string& answer) {
+  Log(std::string(kActionPrefix) + "getwh.");
+  std::string path = ReadMember(args, "res").value_or("");
+  if (!Exists(path)) {
+    answer += u"文件不存在";
+    return;
+  }
+  int width = 0;
+  int height = 0;
+  switch (GetPicWidthHeight(path.c_str(), &width, &height)) {
+    case 0:
+      answer += base2::Utf8ToUtf16(std::to_string(static_cast<unsigned>(width)) + "*" +
+                                   std::to_string(static_cast<unsigned>(height)));
+      break;
+    case -1:
+      answer += u"文件名过短";
+      break;
+    case -2:
+      answer += u"读取图片宽高失败";
+      break;
+    default:
+      answer += u"只支持jpg png";
+      break;
+  }
+}
+
+// In the order the keys are compared.
+const qor_plugin::PluginAction kActions[] = {
+    {"init", &Init},
+    {"destroy", &Destroy},
+    {"extract", &ExtractAction},
+    {"pack", &PackAction},
+    {"unpack", &UnpackAction},
+    {"getwh", &GetWidthHeight},
+    {"jiami", &EncryptAction},
+    {"output", &OutputAction},
+    {"getsize", &GetSize},
+    {"hide", &Hide},
+    {"makedirectory", &MakeDirectoryAction},
+    {"getpath", &GetPathAction},
+};
+
+}  // namespace
+}  // namespace caddo
+
+PLN_EXPORT int PLN_CALL PlnOnProcessMessage(const char* action_key, const PlnChar* args, PlnChar* answer,
+                                            int32_t* answer_bytes) {
+  return qor_plugin::RunProcessMessage(caddo::kActions, sizeof(caddo::kActions) / sizeof(caddo::kActions[0]),
+                                       action_key, args, answer, answer_bytes);
+}

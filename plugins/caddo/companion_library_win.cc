@@ -1,0 +1,25 @@
+#include <windows.h>
+
+#include <string>
+
+#include "companion_library.h"
+
+namespace caddo {
+
+std::unique_ptr<CompanionLibrary> CompanionLibrary::Load(const char* name) {
+  HMODULE handle = LoadLibraryA((std::string(name) + ".dll").c_str());
+  if (!handle) return nullptr;
+  return std::unique_ptr<CompanionLibrary>(new CompanionLibrary(handle));
+}
+
+CompanionLibrary::~CompanionLibrary() { FreeLibrary(static_cast<HMODULE>(handle_)); }
+
+void* CompanionLibrary::Find(const char* export_name) const {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), export_name));
+}
+
+void* CompanionLibrary::FindOrdinal(int ordinal, const char*) const {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), MAKEINTRESOURCEA(ordinal)));
+}
+
+}  // namespace caddo

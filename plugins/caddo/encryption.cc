@@ -1,0 +1,141 @@
+// "jiami" and "extract": files encrypted and decrypted in place through Data.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "caddo_actions.h"
+#include "caddo_common.h"
+#include "companion_library.h"
+#include "file_system.h"
+
+namespace caddo {
+namespace {
+
+using FileFunction = int (*)(const char* path, int reserved1, const char* password, const char* code, int reserved5,
+                             int reserved6, int reserved7);
+
+constexpr int kDecryptOrdinal = 22;
+constexpr int kEncryptOrdinal = 72;
+constexpr int kExtractAttempts = 10;
+
+const std::u16string kDecrypted = u"解密成功";
+const std::u16string kNotDecrypted = u"解密失败";
+
+// Calls one direction of Data on `file`; false when the library, its export
+// or the work failed. An empty password passes no password and no code.
+bool CallData(int ordinal, const char* export_name, const char* logged_as, const std::string& file,
+              const std::string& password, const std::string& code) {
+  std::unique_ptr<CompanionLibrary> library = CompanionLibrary::Load("Data");
+  if (!library) {
+    Log("Data.dll加载失败 ");
+    return false;
+  }
+  auto work = reinterpret_cast<FileFunction>(library->FindOrdinal(ordinal, export_name));
+  if (!work) {
+    Log("Data.dll方法调用失败 ");
+    return false;
+  }
+  // Passwords and codes never reach the log, which any user may read.
+  Log(std::string(logged_as) + "文件是：" + Shown(file));
+  Log(std::string(logged_as) + "文件密码是：[" + Masked(password) + "]");
+  Log(std::string(logged_as) + "文件代码是：[" + Masked(code) + "]");
+  bool no_password = password.empty();
+  return work(file.c_str(), 0, no_password ? nullptr : password.c_str(), no_password ? nullptr : code.c_str(), 0, 0,
+              0) == 0;
+}
+
+std::u16string encrypt(const std::string& file, const std::string& password, const std::string& code) {
+  return CallData(kEncryptOrdinal, "DATA_EncryptFile", "加密", file, password, code) ? u"加密成功" : u"加密失败";
+}
+
+// A decrypted ".epf" file takes the ".zip" name, replacing an older one.
+std::u16string decrypt(const std::string& file, const std::string& password, const std::string& code) {
+  if (!CallData(kDecryptOrdinal, "DATA_DecryptFile", "解压", file, password, code)) return kNotDecrypted;
+  const std::string kEncryptedEnding = ".epf";
+  if (file.size() >= kEncryptedEnding.size() &&
+      file.compare(file.size() - kEncryptedEnding.size(), kEncryptedEnding.size(), kEncryptedEnding) == 0) {
+    RenameOver(file, file.substr(0, file.size() - kEncryptedEnding.size()) + ".zip");
+  }
+  return kDecrypted;
+}
+
+// Two "extract" calls in one folder share its backup file: they take turns.
+std::shared_ptr<std::mutex> BackupLock(const std::string& backup) {
+  static std::mutex locks_lock;
+  static std::map<std::string, std::weak_ptr<std::mutex>> locks;
+  std::lock_guard<std::mutex> hold(locks_lock);
+  std::shared_ptr<std::mutex> lock = locks[backup].lock();
+  if (!lock) {
+    lock = std::make_shared<std::mutex>();
+    locks[backup] = lock;
+  }
+  for (auto it = locks.begin(); it != locks.end();) it = it->second.expired() ? locks.erase(it) : std::next(it);
+  return lock;
+}
+
+struct Secrets {
+  std::string file, password, code;
+};
+
+std::optional<Secrets> ReadSecrets(const PlnChar* args) {
+  std::optional<std::string> file = ReadMember(args, "res");
+  std::optional<std::string> password = ReadMember(args, "pwd");
+  std::optional<std::string> code = ReadMember(args, "dict");
+  if (!file || !password || !code) return std::nullopt;
+  return Secrets{*file, *password, *code};
+}
+
+}  // namespace
+
+void EncryptAction(const PlnChar* args, std::u16string& answer) {
+  Log(std::string(kActionPrefix) + "jiami.");
+  std::optional<Secrets> secrets = ReadSecrets(args);
+  if (!secrets) {
+    answer += u"获取参数失败";
+    return;
+  }
+  answer += encrypt(secrets->file, secrets->password, secrets->code);
+}
+
+// Decrypts with a backup beside the file, restoring it after every failed
+// attempt; without a backup nothing is tried.
+void ExtractAction(const PlnChar* args, std::u16string& answer) {
+  Log(std::string(kActionPrefix) + "extract.");
+  std::optional<Secrets> secrets = ReadSecrets(args);
+  if (!secrets) {
+    answer += u"获取参数失败";
+    return;
+  }
+  const std::string& file = secrets->file;
+  if (!Exists(file)) {
+    Log("要解密的文件不存在：" + Shown(file));
+    answer += kNotDecrypted;
+    return;
+  }
+  std::string backup = DriveAndFolderOf(file) + "D_temp";
+  std::shared_ptr<std::mutex> backup_lock = BackupLock(backup);
+  std::lock_guard<std::mutex> hold(*backup_lock);
+  Log("备份的文件是：" + Shown(backup));
+  std::string backed_up = output2(file, backup);
+  Log("备份结果(1成功，0失败)：" + backed_up);
+  if (backed_up != "1") {
+    answer += kNotDecrypted;
+    return;
+  }
+  std::u16string result = kNotDecrypted;
+  for (int attempt = 0; attempt < kExtractAttempts; ++attempt) {
+    Log("解密文件：" + Shown(file) + "  次数 time:" + std::to_string(attempt));
+    result = decrypt(file, secrets->password, secrets->code);
+    if (result == kDecrypted) {
+      Log(Shown(file) + "  解密成功  ok！");
+      break;
+    }
+    Log(Shown(file) + "  解密失败  fail！");
+    // The backup is copied over the file in one step: the file is never missing.
+    Log("还原文件结果(1成功，0失败)：" + output2(backup, file));
+  }
+  answer += result;
+}
+
+}  // namespace caddo

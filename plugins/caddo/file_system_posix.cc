@@ -1,0 +1,150 @@
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <sstream>
+
+#include "file_system.h"
+
+namespace caddo {
+namespace {
+
+std::atomic<unsigned> g_temp_counter{0};
+
+// A new, empty file beside `target`, opened for writing; -1 when none can be made.
+int CreateTempBeside(const std::string& target, mode_t mode, std::string* temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temp = target + ".caddo-" + std::to_string(getpid()) + "-" + std::to_string(g_temp_counter++) + ".tmp";
+    int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t written = write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// The kernel's in-place copy where the file systems allow it, else read and write.
+bool CopyContents(int from, int to, off_t length) {
+  off_t left = length;
+  while (left > 0) {
+    ssize_t copied = copy_file_range(from, nullptr, to, nullptr, static_cast<size_t>(left), 0);
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) break;
+    if (copied < 0) return false;
+    if (copied == 0) return true;  // the source shrank meanwhile
+    left -= copied;
+  }
+  if (left == 0) return true;
+  static constexpr size_t kChunk = 1 << 20;
+  std::string buffer(kChunk, '\0');
+  for (;;) {
+    ssize_t got = read(from, buffer.data(), kChunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (!WriteAll(to, buffer.data(), static_cast<size_t>(got))) return false;
+  }
+}
+
+// ".hidden" is read, changed and replaced whole: one writer at a time.
+std::mutex g_hidden_list_lock;
+
+}  // namespace
+
+const char kSeparator = '/';
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+bool FileLength(const std::string& path, int64_t* length) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  if (ok) *length = info.st_size;
+  close(fd);
+  return ok;
+}
+
+bool HideFromUser(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  size_t slash = trimmed.rfind('/');
+  std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+  std::string folder = slash == std::string::npos ? "" : trimmed.substr(0, slash + 1);
+  if (name.empty() || name == "/" || name == "." || name == "..") return false;
+  if (name[0] == '.') return true;
+
+  std::lock_guard<std::mutex> hold(g_hidden_list_lock);
+  std::string list_path = folder + ".hidden";
+  std::string list;
+  if (int fd = open(list_path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof(buffer))) > 0) list.append(buffer, static_cast<size_t>(got));
+    close(fd);
+  }
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);) {
+    if (line == name) return true;
+  }
+  if (!list.empty() && list.back() != '\n') list += '\n';
+  list += name + "\n";
+  std::string temp;
+  int fd = CreateTempBeside(list_path, 0644, &temp);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, list.data(), list.size());
+  ok = close(fd) == 0 && ok;
+  if (ok && rename(temp.c_str(), list_path.c_str()) == 0) return true;
+  unlink(temp.c_str());
+  return false;
+}
+
+bool CopyFileOver(const std::string& from, const std::string& to) {
+  int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (source < 0) return false;
+  struct stat info {};
+  if (fstat(source, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(source);
+    return false;
+  }
+  std::string temp;
+  int target = CreateTempBeside(to, info.st_mode & 07777, &temp);
+  bool ok = target >= 0 && CopyContents(source, target, info.st_size);
+  close(source);
+  if (target >= 0) ok = close(target) == 0 && ok;
+  if (ok && rename(temp.c_str(), to.c_str()) == 0) return true;
+  if (target >= 0) unlink(temp.c_str());
+  return false;
+}
+
+bool RenameOver(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
+
+bool MakeSureDirectoryPathExists(const std::string& path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    std::string folder = path.substr(0, slash);
+    struct stat info {};
+    if (mkdir(folder.c_str(), 0777) != 0 && (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string DriveAndFolderOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+}  // namespace caddo

@@ -1,0 +1,166 @@
+// "getpath", "makedirectory" and "output": the folder chooser and copies.
+#include <string>
+
+#include "base2/text_convert.h"
+#include "caddo_actions.h"
+#include "caddo_common.h"
+#include "common/qor_core_plugin.h"
+#include "file_system.h"
+#include "folder_dialog.h"
+#include "platform/paths.h"
+#include "platform/profile_reader.h"
+
+namespace caddo {
+namespace {
+
+constexpr char kNoChoice[] = "-1";
+
+// The host's main window title from ".//shell.ini", as a 50-byte buffer holds it.
+std::u16string MainWindowTitle() {
+  std::string title = platform::ProfileReader(".//shell.ini").Read("ShellConfig", "AppTitle", "");
+  if (title.size() > 49) title.resize(49);
+  return StrToWstr(TrimSpaces(title));
+}
+
+// The chosen folder in narrow system text, ending in a separator; nothing
+// when the user closed the chooser.
+std::optional<std::string> ChooseFolderPath() {
+  std::optional<std::u16string> chosen = ChooseFolder(MainWindowTitle());
+  if (!chosen) return std::nullopt;
+  std::string path = TrimSpaces(wstr2str(*chosen));
+  if (path.empty() || path.back() != kSeparator) path += kSeparator;
+  return path;
+}
+
+// The chooser's answer: a folder ending in a separator, or "-1".
+std::string getPath() {
+  const std::string line = std::string(kActionPrefix) + "getPath";
+  Log(line);
+  std::optional<std::string> folder = ChooseFolderPath();
+  if (!folder) {
+    Log(line + ".->getPath()关闭文件夹对话框");
+    return kNoChoice;
+  }
+  Log(line + ".->选择的地址是：" + Shown(*folder));
+  return *folder;
+}
+
+// True when a folder name given by the page climbs out of the chosen folder.
+bool ClimbsOut(const std::string& name) {
+  std::u16string parts = u"/" + StrToWstr(name) + u"/";
+  for (char16_t& unit : parts) {
+    if (unit == u'\\') unit = u'/';
+  }
+  return parts.find(u"/../") != std::u16string::npos;
+}
+
+// The text after the last slash of either kind.
+std::string FileNameOf(const std::string& path) {
+  std::u16string wide = StrToWstr(path);
+  size_t separator = wide.find_last_of(u"\\/");
+  return separator == std::u16string::npos ? path : wstr2str(wide.substr(separator + 1));
+}
+
+// The copy into a folder the user chooses: "1", "0", or "-1" without a choice.
+std::string output(const std::string& source) {
+  const std::string line = std::string(kActionPrefix) + "output.->output()";
+  Log(line);
+  std::optional<std::string> folder = ChooseFolderPath();
+  if (!folder) {
+    Log(line + "关闭文件夹对话框");
+    return kNoChoice;
+  }
+  std::string name = FileNameOf(source);
+  Log(line + "文件名是：" + Shown(name));
+  std::string target = *folder + name;
+  Log(line + "输出路径是：" + Shown(target));
+  return CopyFileOver(source, target) ? "1" : "0";
+}
+
+}  // namespace
+
+std::string output2(const std::string& source, const std::string& target) {
+  const std::string line = std::string(kActionPrefix) + "output.->output()";
+  Log(line + "2");
+  Log(line + "输出路径是：" + Shown(target));
+  return CopyFileOver(source, target) ? "1" : "0";
+}
+
+void GetPathAction(const PlnChar*, std::u16string& answer) {
+  Log(std::string(kActionPrefix) + "getpath.");
+  answer += StrToWstr(getPath());
+}
+
+void MakeDirectoryAction(const PlnChar* args, std::u16string& answer) {
+  const std::string line = std::string(kActionPrefix) + "makedirectory.";
+  Log(line);
+  std::optional<std::string> name = ReadMember(args, "name");
+  if (!name) {
+    Log(line + "获取文件夹名称失败");
+    answer += u"-3";
+    return;
+  }
+  if (name->empty()) {
+    Log(line + " 文件夹名字为空");
+    answer += u"-2";
+    return;
+  }
+  Log(line + "  文件夹名称：" + Shown(*name));
+  std::string folder = getPath();
+  if (folder == kNoChoice) {
+    answer += u"-1";
+    return;
+  }
+  if (ClimbsOut(*name)) {
+    // The new folder stays inside the one the user chose.
+    Log(line + "  创建失败：" + Shown(*name));
+    answer += u"0";
+    return;
+  }
+  // A name written for Windows ("a\\b") names nested folders here too.
+  std::string path = folder + platform::FromWindowsSeparators(*name);
+  bool existed = Exists(path);
+  path += kSeparator;
+  if (existed) {
+    Log(line + "  新文件夹存在 绝对路径：" + Shown(path));
+    answer += u"2";
+    return;
+  }
+  Log(line + "  新文件夹不存在 绝对路径：" + Shown(path));
+  if (MakeSureDirectoryPathExists(path)) {
+    Log(line + "  创建成功：");
+    answer += u"1";
+  } else {
+    Log(line + "  创建失败：");
+    answer += u"0";
+  }
+}
+
+void OutputAction(const PlnChar* args, std::u16string& answer) {
+  const std::string line = std::string(kActionPrefix) + "output.";
+  Log(line);
+  std::optional<std::string> source = ReadMember(args, "res");
+  std::optional<std::string> target = ReadMember(args, "dis");
+  if (!source || !target) {
+    Log(line + "获取文件名失败");
+    answer += u"获取文件路径或目标路径失败";
+    return;
+  }
+  Log(line + "  文件绝对路径：" + Shown(*source));
+  Log(line + "  目标绝对路径：" + Shown(*target));
+  if (!Exists(*source)) {
+    answer += u"文件不存在";
+    return;
+  }
+  std::string result;
+  if (*target == "0") {
+    result = output(*source);
+    Log(line + "  outpyt()2返回值：" + result);
+  } else {
+    result = output2(*source, *target);
+    Log(line + "  outpyt()返回值：" + result);
+  }
+  answer += base2::Utf8ToUtf16(result);
+}
+
+}  // namespace caddo

@@ -1,0 +1,407 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "base2/json_util.h"
+#include "base2/logging.h"
+#include "base2/text_convert.h"
+#include "core/qor_core.h"
+#include "folder_chooser_driver.h"
+#include "module_test_support.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "shell/shell.h"
+#include "support/child_process.h"
+#include "support/platform_facts.h"
+#include "support/response_collector.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace moduletest;
+using testsupport::ChildProcess;
+
+const std::string kSeparator(1, platform::kPathSeparator);
+const std::string kPrefix = "[V(1/16)]【caddo::PlnOnProcessMessage】";
+
+std::u16string Args(const base2::Json& members) { return base2::Utf8ToUtf16(base2::WriteJson(members)); }
+
+std::string ReadAll(const std::string& path) { return testsupport::ReadFile(path); }
+
+bool IsFile(const std::string& path) { return fs::is_regular_file(fs::u8path(path)); }
+
+// Names in `folder` that a copy or a rename left behind under a temporary name.
+std::vector<std::string> Leftovers(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(fs::u8path(folder))) {
+    std::string name = entry.path().filename().u8string();
+    if (name.find(".tmp") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+class CaddoTest : public ModuleTest {
+ protected:
+  static std::u16string Ask(const std::string& action, const base2::Json& members) {
+    return ModuleTest::Ask("caddo", action, Args(members));
+  }
+  static std::u16string Ask(const std::string& action, const std::u16string& args) {
+    return ModuleTest::Ask("caddo", action, args);
+  }
+  std::string Folder(const std::string& name) {
+    fs::create_directories(fs::u8path(dir_.Child(name)));
+    return dir_.Child(name);
+  }
+};
+
+TEST_F(CaddoTest, KeysMembersAndSizes) {
+  std::string sparse = dir_.Child("huge.bin");
+  { std::ofstream(fs::u8path(sparse)); }
+  fs::resize_file(fs::u8path(sparse), 3ull << 30);
+  struct Case {
+    std::string key;
+    std::u16string args;
+    std::u16string answer;
+  } cases[] = {
+      {"getsize", Args({{"res", Write("empty", "")}}), u"0"},
+      {"GETSIZE", Args({{"res", Write("1023", std::string(1023, 'x'))}}), u"0"},
+      {"GetSize", Args({{"res", Write("1024", std::string(1024, 'x'))}}), u"1"},
+      {"getSize", Args({{"res", Write("2047", std::string(2047, 'x'))}}), u"1"},
+      {"getsize", Args({{"res", Write("中文 名字.bin", std::string(1 << 20, 'x'))}}), u"1024"},
+      {"getsize", Args({{"res", sparse}}), u"3145728"},
+      {"getsize", Args({{"res", Folder("a folder")}}), u"文件读取失败"},
+      {"getsize", Args({{"res", dir_.Child("missing")}}), u"文件不存在"},
+      {"getsize", Args({{"res", 5}}), u"获取文件路径失败"},
+      {"getsize", u"not json", u"获取文件路径失败"},
+      {"getsize", u"[\"res\"]", u"获取文件路径失败"},
+      {"get size", Args({{"res", dir_.Child("empty")}}), u""},
+      {"getsize ", Args({{"res", dir_.Child("empty")}}), u""},
+      {"INIT", Args({{"anything", 1}}), u"init ok."},
+      {"destroy", u"{}", u"destroy ok."},
+      {"unknown", u"{}", u""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Ask(c.key, c.args), c.answer) << c.key << " " << base2::Utf16ToUtf8(c.args);
+  }
+}
+
+TEST_F(CaddoTest, HidesFilesAndFolders) {
+  std::string file = Write("隐藏 文件.txt", "x");
+  std::string folder = Folder("隐藏目录");
+  EXPECT_EQ(Ask("hide", {{"res", file}}), u"1");
+  EXPECT_EQ(Ask("hide", {{"res", file}}), u"1");  // already hidden
+  EXPECT_EQ(Ask("hide", {{"res", folder}}), u"1");
+  EXPECT_TRUE(testsupport::IsHiddenToUser(file));
+  EXPECT_TRUE(testsupport::IsHiddenToUser(folder));
+  EXPECT_EQ(ReadAll(file), "x");  // not renamed, not changed
+  EXPECT_EQ(Ask("hide", {{"res", dir_.Child("missing")}}), u"文件不存在");
+  EXPECT_EQ(Ask("hide", {{"other", file}}), u"获取文件或目录失败");
+  EXPECT_TRUE(Leftovers(dir_.path()).empty());
+}
+
+TEST_F(CaddoTest, PictureSizesWithTheModulesTag) {
+  DailyLogTail log;
+  Write(".png", Png(4, 4));
+  struct Case {
+    std::u16string args;
+    std::u16string answer;
+  } cases[] = {
+      {u"{}", u"文件不存在"},
+      {Args({{"res", Write("照片.png", Png(640, 480))}}), u"640*480"},
+      {Args({{"res", Write("photo.jpg", BaselineJpegWithExif(1024, 768))}}), u"1024*768"},
+      {Args({{"res", Write("upper.JPG", BaselineJpegWithExif(1, 1))}}), u"只支持jpg png"},
+      {Args({{"res", Write("long.jpeg", BaselineJpegWithExif(1, 1))}}), u"只支持jpg png"},
+      {Args({{"res", ".png"}}), u"文件名过短"},
+      {Args({{"res", Write("progressive.jpg", ProgressiveJpeg(8, 6))}}), u"读取图片宽高失败"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Ask("getwh", c.args), c.answer) << base2::Utf16ToUtf8(c.args);
+  std::string text = log.Contents();
+  EXPECT_EQ(CountOf(text, kPrefix + "getwh.\n"), 7u) << text;
+  EXPECT_EQ(CountOf(text, "[V(1/16)][GetJPEGWidthHeight]:can't find SOF0!"), 1u) << text;
+}
+
+TEST_F(CaddoTest, CopiesToAGivenPathWhole) {
+  std::string source = Write("源 文件.bin", std::string(3 << 20, 's'));
+  std::string target = Folder("out") + kSeparator + "目标.bin";
+  testsupport::WriteFile(target, "older");
+  EXPECT_EQ(Ask("output", {{"res", source}, {"dis", target}}), u"1");
+  EXPECT_EQ(ReadAll(target), ReadAll(source));
+  struct Case {
+    base2::Json members;
+    std::u16string answer;
+  } cases[] = {
+      {{{"res", source}, {"dis", dir_.Child("no folder") + kSeparator + "x.bin"}}, u"0"},
+      {{{"res", source}, {"dis", ""}}, u"0"},
+      {{{"res", dir_.Child("missing")}, {"dis", target}}, u"文件不存在"},
+      {{{"res", source}}, u"获取文件路径或目标路径失败"},
+      {{{"res", source}, {"dis", 0}}, u"获取文件路径或目标路径失败"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Ask("output", c.members), c.answer) << base2::WriteJson(c.members);
+  EXPECT_TRUE(Leftovers(dir_.Child("out")).empty());
+  EXPECT_TRUE(Leftovers(dir_.path()).empty());
+}
+
+TEST_F(CaddoTest, PacksAndUnpacksNestedChineseFolders) {
+  std::string source = Folder("资料") + kSeparator;
+  testsupport::WriteFile(source + "说明.txt", "第一");
+  fs::create_directories(fs::u8path(source + "子 目录/更深"));
+  testsupport::WriteFile(source + "子 目录/更深/数据.bin", std::string(100000, 'd'));
+  fs::create_directories(fs::u8path(source + "空"));
+  std::string package = dir_.Child("资料.apf");
+
+  EXPECT_EQ(Ask("pack", {{"res", package}, {"dis", dir_.Child("资料")}}), u"压缩方法执行ok");
+  ASSERT_TRUE(IsFile(package));
+  std::string target = dir_.Child("还原/第二层/第三层");  // made with every missing parent
+  EXPECT_EQ(Ask("unpack", {{"res", package}, {"dis", target}}), u"解压方法执行ok");
+  EXPECT_EQ(ReadAll(target + "/说明.txt"), "第一");
+  EXPECT_EQ(ReadAll(target + "/子 目录/更深/数据.bin"), std::string(100000, 'd'));
+  EXPECT_TRUE(fs::is_directory(fs::u8path(target + "/空")));
+
+  EXPECT_EQ(Ask("unpack", {{"res", Write("broken.apf", "not a package")}, {"dis", target}}), u"解压方法执行失败");
+  EXPECT_EQ(Ask("pack", {{"res", package}}), u"获取参数失败");
+  EXPECT_EQ(Ask("unpack", {{"dis", target}}), u"获取参数失败");
+}
+
+TEST_F(CaddoTest, EncryptsAndExtractsAnEpfIntoItsZip) {
+  DailyLogTail log;
+  const std::string plain = "package bytes " + std::string(70000, 'p');
+  std::string file = Write("课程.epf", plain);
+  Write("课程.zip", "an older zip");
+  base2::Json members = {{"res", file}, {"pwd", "密码 pass"}, {"dict", "code-7"}};
+  EXPECT_EQ(Ask("jiami", members), u"加密成功");
+  std::string encrypted = ReadAll(file);
+  EXPECT_NE(encrypted, plain);
+
+  EXPECT_EQ(Ask("extract", members), u"解密成功");
+  EXPECT_FALSE(fs::exists(fs::u8path(file)));
+  EXPECT_EQ(ReadAll(dir_.Child("课程.zip")), plain);
+  EXPECT_EQ(ReadAll(dir_.Child("D_temp")), encrypted);  // the backup stays
+  std::string text = log.Contents();
+  EXPECT_EQ(CountOf(text, "  次数 time:"), 1u) << text;
+  EXPECT_EQ(text.find("密码 pass"), std::string::npos) << "a password reached the log";
+  EXPECT_EQ(text.find("code-7"), std::string::npos) << "a code reached the log";
+
+  // An upper-case ending is decrypted in place and keeps its name; an empty
+  // password round-trips too.
+  std::string upper = Write("UPPER.EPF", plain);
+  base2::Json no_password = {{"res", upper}, {"pwd", ""}, {"dict", "ignored"}};
+  EXPECT_EQ(Ask("jiami", no_password), u"加密成功");
+  EXPECT_EQ(Ask("extract", no_password), u"解密成功");
+  EXPECT_EQ(ReadAll(upper), plain);
+
+  EXPECT_EQ(Ask("extract", {{"res", dir_.Child("missing.epf")}, {"pwd", "p"}, {"dict", ""}}), u"解密失败");
+  EXPECT_EQ(Ask("jiami", {{"res", file}, {"pwd", "p"}}), u"获取参数失败");
+  EXPECT_EQ(Ask("jiami", {{"res", dir_.Child("missing")}, {"pwd", "p"}, {"dict", ""}}), u"加密失败");
+}
+
+TEST_F(CaddoTest, AWrongPasswordTriesTenTimesAndRestoresEachTime) {
+  std::string file = Write("a.epf", "secret content");
+  EXPECT_EQ(Ask("jiami", {{"res", file}, {"pwd", "right"}, {"dict", "c"}}), u"加密成功");
+  std::string encrypted = ReadAll(file);
+  DailyLogTail log;
+  EXPECT_EQ(Ask("extract", {{"res", file}, {"pwd", "wrong"}, {"dict", "c"}}), u"解密失败");
+  EXPECT_EQ(ReadAll(file), encrypted);
+  std::string text = log.Contents();
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    EXPECT_EQ(CountOf(text, "  次数 time:" + std::to_string(attempt) + "\n"), 1u) << attempt;
+  }
+  EXPECT_EQ(CountOf(text, "  解密失败  fail！"), 10u);
+  EXPECT_EQ(CountOf(text, "还原文件结果(1成功，0失败)：1"), 10u);
+  EXPECT_TRUE(Leftovers(dir_.path()).empty());
+}
+
+TEST_F(CaddoTest, TwoExtractsInOneFolderEachRestoreTheirOwnFile) {
+  std::vector<std::string> files, encrypted;
+  for (int i = 0; i < 2; ++i) {
+    files.push_back(Write("file" + std::to_string(i) + ".epf", std::string(200000, static_cast<char>('a' + i))));
+    ASSERT_EQ(Ask("jiami", {{"res", files[i]}, {"pwd", "right"}, {"dict", ""}}), u"加密成功");
+    encrypted.push_back(ReadAll(files[i]));
+  }
+  std::vector<std::string> uids;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 2; ++i) {
+      uids.push_back(Send("caddo", "extract", Args({{"res", files[i]}, {"pwd", "wrong"}, {"dict", ""}})));
+    }
+  }
+  for (const std::string& uid : uids) {
+    EXPECT_EQ(testsupport::ResponseCollector::Get().WaitFor(uid, std::chrono::seconds(120)), u"解密失败");
+  }
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(ReadAll(files[i]), encrypted[i]) << files[i];
+}
+
+TEST_F(CaddoTest, AFailedBackupLeavesTheFileUntouched) {
+  std::string file = Write("b.epf", "content");
+  ASSERT_EQ(Ask("jiami", {{"res", file}, {"pwd", "right"}, {"dict", ""}}), u"加密成功");
+  std::string encrypted = ReadAll(file);
+  Folder("D_temp");  // a folder where the backup would go
+  DailyLogTail log;
+  EXPECT_EQ(Ask("extract", {{"res", file}, {"pwd", "right"}, {"dict", ""}}), u"解密失败");
+  EXPECT_EQ(ReadAll(file), encrypted);
+  EXPECT_NE(log.Contents().find("备份结果(1成功，0失败)：0"), std::string::npos) << log.Contents();
+  EXPECT_EQ(log.Contents().find("解密文件："), std::string::npos) << "decrypted without a backup";
+}
+
+// One request from a copy of this binary whose folder holds caddo and the
+// given libraries (or none): writes the answer into args[2] (UTF-8).
+QOR_CHILD_MAIN(caddo_request) {
+  shell::StartLog();
+  Qor::Core::StartCore();
+  Qor::Core::SetResponseHook(&testsupport::ResponseCollector::Hook);
+  std::string uid = "copy";
+  std::u16string request = base2::Utf8ToUtf16(testsupport::ReadFile(args[1]));
+  Qor::Core::HandleRequest(uid.c_str(), "caddo", args[0].c_str(), request.c_str());
+  std::optional<std::u16string> answer = testsupport::ResponseCollector::Get().WaitFor(uid, std::chrono::seconds(60));
+  testsupport::WriteFile(args[2], base2::Utf16ToUtf8(answer.value_or(u"<no answer>")));
+  return 0;
+}
+
+// A program folder of its own: this binary, caddo, and `library` when given.
+class ProgramCopy {
+ public:
+  explicit ProgramCopy(const std::string& library) {
+    fs::path here = fs::u8path(platform::ExecutableDir());
+    fs::path root = fs::u8path(dir_.path());
+    fs::create_directories(root / "plugins");
+    fs::create_directories(root / "logs");
+    fs::copy_file(fs::u8path(platform::ExecutablePath()), root / fs::u8path(platform::ExecutablePath()).filename());
+    fs::copy_file(here / "plugins" / "caddo.pln", root / "plugins" / "caddo.pln");
+    if (!library.empty()) fs::copy_file(here / fs::u8path(library), root / fs::u8path(library).filename());
+  }
+
+  std::u16string Ask(const std::string& action, const base2::Json& members) {
+    testsupport::WriteFile(dir_.Child("args.json"), base2::WriteJson(members));
+    std::string exe = (fs::u8path(dir_.path()) / fs::u8path(platform::ExecutablePath()).filename()).u8string();
+    auto child = ChildProcess::StartFrom(exe, "caddo_request", {action, dir_.Child("args.json"), dir_.Child("answer")});
+    EXPECT_EQ(child->Wait(), 0);
+    return base2::Utf8ToUtf16(testsupport::ReadFile(dir_.Child("answer")));
+  }
+
+  std::string Log() const {
+    return base2::SystemToUtf8(testsupport::ReadFile(
+        logging::DailyLogFileName(dir_.path(), platform::LocalTime(std::time(nullptr)))));
+  }
+
+ private:
+  testsupport::TempDir dir_;
+};
+
+std::string LibraryFile(const std::string& folder) {
+#ifdef _WIN32
+  return folder + "/QuickSfs.dll";
+#else
+  return folder + "/libQuickSfs.so";
+#endif
+}
+
+TEST_F(CaddoTest, MissingOrIncompleteLibraries) {
+  std::string folder = Folder("to pack");
+  testsupport::WriteFile(folder + "/a.txt", "a");
+  base2::Json pack = {{"res", dir_.Child("never.apf")}, {"dis", folder}};
+
+  ProgramCopy never(LibraryFile("standins/never"));
+  EXPECT_EQ(never.Ask("pack", pack), u"压缩方法执行ok");
+  EXPECT_EQ(CountOf(never.Log(), "[V(1/16)]生成apf失败\n"), 11u) << never.Log();
+  EXPECT_EQ(CountOf(never.Log(), "[V(1/16)]打开文件的handle："), 11u);
+  EXPECT_FALSE(fs::exists(fs::u8path(dir_.Child("never.apf"))));
+
+  ProgramCopy incomplete(LibraryFile("standins/without_folder_work"));
+  EXPECT_EQ(incomplete.Ask("pack", pack), u"压缩方法执行失败");
+  EXPECT_EQ(incomplete.Ask("unpack", {{"res", dir_.Child("x.apf")}, {"dis", folder}}), u"解压方法执行失败");
+  EXPECT_EQ(CountOf(incomplete.Log(), "[V(1/16)]QuickSfs.dll 方法调用失败\n"), 2u) << incomplete.Log();
+
+  ProgramCopy none("");
+  std::string file = Write("c.epf", "plain");
+  base2::Json secrets = {{"res", file}, {"pwd", "p"}, {"dict", ""}};
+  EXPECT_EQ(none.Ask("pack", pack), u"压缩方法执行失败");
+  EXPECT_EQ(none.Ask("unpack", pack), u"解压方法执行失败");
+  EXPECT_EQ(none.Ask("jiami", secrets), u"加密失败");
+  EXPECT_EQ(none.Ask("extract", secrets), u"解密失败");
+  EXPECT_EQ(ReadAll(file), "plain");
+  std::string log = none.Log();
+  EXPECT_EQ(CountOf(log, "[V(1/16)]QuickSfs.dll 加载失败\n"), 2u) << log;
+  EXPECT_EQ(CountOf(log, "[V(1/16)]Data.dll加载失败 \n"), 11u) << log;  // one, then ten attempts
+}
+
+// The folder chooser, driven as a user would.
+class CaddoChooserTest : public CaddoTest {
+ protected:
+  void SetUp() override {
+    CaddoTest::SetUp();
+    Write("shell.ini", "[ShellConfig]\r\nAppTitle=  文件 测试  \r\n");
+    main_window_ = std::make_unique<chooser::MainWindowStandIn>("文件 测试");
+  }
+  void TearDown() override {
+    main_window_.reset();
+    CaddoTest::TearDown();
+  }
+
+  // Sends the request, answers the chooser with `folder` ("" cancels) and
+  // gives the request's answer.
+  std::u16string AskChoosing(const std::string& action, const base2::Json& members, const std::string& folder) {
+    std::string uid = Send("caddo", action, Args(members));
+    chooser::Answered answered;
+    std::thread user([&] { answered = chooser::AnswerChooser(folder); });
+    std::optional<std::u16string> answer;
+    chooser::PumpUntil([&] {
+      answer = testsupport::ResponseCollector::Get().WaitFor(uid, std::chrono::milliseconds(0));
+      return answer.has_value();
+    }, 30000);
+    user.join();
+    EXPECT_TRUE(answered.found) << "no chooser appeared";
+    EXPECT_TRUE(answered.owned) << "the chooser did not belong to the main window";
+    return answer.value_or(u"<no answer>");
+  }
+
+  std::unique_ptr<chooser::MainWindowStandIn> main_window_;
+};
+
+TEST_F(CaddoChooserTest, GetPathMakeDirectoryAndOutput) {
+  std::string chosen = Folder("选择的 目录");
+  EXPECT_EQ(AskChoosing("getpath", base2::Json::object(), chosen), base2::Utf8ToUtf16(chosen + kSeparator));
+  EXPECT_EQ(AskChoosing("getPath", base2::Json::object(), ""), u"-1");
+
+  EXPECT_EQ(AskChoosing("makedirectory", {{"name", "新建\\子目录"}}, chosen), u"1");
+  EXPECT_TRUE(fs::is_directory(fs::u8path(chosen + "/新建/子目录")));
+  EXPECT_EQ(AskChoosing("getpath", base2::Json::object(), chosen), base2::Utf8ToUtf16(chosen + kSeparator));
+  EXPECT_EQ(AskChoosing("makedirectory", {{"name", "新建"}}, chosen), u"2");
+  Write("选择的 目录/a file", "");
+  EXPECT_EQ(AskChoosing("makedirectory", {{"name", "a file"}}, chosen), u"2");
+  EXPECT_EQ(AskChoosing("makedirectory", {{"name", "..\\outside"}}, chosen), u"0");
+  EXPECT_FALSE(fs::exists(fs::u8path(dir_.Child("outside"))));
+  EXPECT_EQ(AskChoosing("makedirectory", {{"name", "x"}}, ""), u"-1");
+  EXPECT_EQ(Ask("makedirectory", {{"name", ""}}), u"-2");  // no chooser for these
+  EXPECT_EQ(Ask("makedirectory", base2::Json::object()), u"-3");
+
+  std::string source = Write("导出.txt", "exported");
+  std::string slashed = source;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  EXPECT_EQ(AskChoosing("output", {{"res", slashed}, {"dis", "0"}}, chosen), u"1");
+  EXPECT_EQ(ReadAll(chosen + "/导出.txt"), "exported");
+  EXPECT_EQ(AskChoosing("output", {{"res", source}, {"dis", "0"}}, ""), u"-1");
+}
+
+TEST_F(CaddoChooserTest, TwoChoosersOpenAtOnce) {
+  std::string chosen = Folder("first");
+  std::string first = Send("caddo", "getpath", u"{}");
+  std::string second = Send("caddo", "getpath", u"{}");
+  chooser::Answered one, two;
+  std::thread user([&] {
+    one = chooser::AnswerChooser(chosen);
+    two = chooser::AnswerChooser("");
+  });
+  auto& collector = testsupport::ResponseCollector::Get();
+  EXPECT_TRUE(chooser::PumpUntil([&] {
+    return collector.WaitFor(first, std::chrono::milliseconds(0)) && collector.WaitFor(second, std::chrono::milliseconds(0));
+  }, 40000));
+  user.join();
+  EXPECT_TRUE(one.found && two.found);
+  std::vector<std::u16string> answers = {collector.WaitFor(first, {}).value_or(u""),
+                                         collector.WaitFor(second, {}).value_or(u"")};
+  std::sort(answers.begin(), answers.end());
+  EXPECT_EQ(answers, (std::vector<std::u16string>{u"-1", base2::Utf8ToUtf16(chosen + kSeparator)}));
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "module_test_support.h"
+
+#include <atomic>
+#include <ctime>
+
+#include "base2/file_path.h"
+#include "base2/logging.h"
+#include "base2/text_convert.h"
+#include "core/qor_core.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "shell/shell.h"
+#include "support/response_collector.h"
+
+namespace moduletest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string BigEndian(uint32_t value, int bytes) {
+  std::string out;
+  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::string Segment(uint8_t marker, const std::string& body) {
+  return std::string("\xFF", 1) + static_cast<char>(marker) + BigEndian(static_cast<uint32_t>(body.size() + 2), 2) +
+         body;
+}
+
+std::string FrameHeader(uint8_t marker, uint32_t width, uint32_t height) {
+  return Segment(marker, std::string("\x08", 1) + BigEndian(height, 2) + BigEndian(width, 2) +
+                             std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10));
+}
+
+const std::string kStartOfImage("\xFF\xD8", 2);
+const std::string kScanAndEnd = Segment(0xDA, std::string(10, '\0')) + std::string("\x12\x34\xFF\xD9", 4);
+
+}  // namespace
+
+std::string Png(uint32_t width, uint32_t height) {
+  return std::string("\x89PNG\r\n\x1A\n", 8) + BigEndian(13, 4) + "IHDR" + BigEndian(width, 4) +
+         BigEndian(height, 4) + std::string("\x08\x02\x00\x00\x00", 5) + BigEndian(0x12345678, 4);
+}
+
+std::string BaselineJpegWithExif(uint32_t width, uint32_t height) {
+  return kStartOfImage + Segment(0xE1, std::string("Exif\0\0", 6) + std::string(20, 'e')) +
+         Segment(0xDB, std::string(65, 'q')) + FrameHeader(0xC0, width, height) + kScanAndEnd;
+}
+
+std::string ProgressiveJpeg(uint32_t width, uint32_t height) {
+  return kStartOfImage + Segment(0xE0, std::string("JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 14)) +
+         FrameHeader(0xC2, width, height) + Segment(0xC4, std::string(29, 'h')) + kScanAndEnd;
+}
+
+DailyLogTail::DailyLogTail()
+    : path_(logging::DailyLogFileName(platform::ExecutableDir(), platform::LocalTime(std::time(nullptr)))),
+      start_([this] {
+        std::error_code ignored;
+        uintmax_t size = fs::file_size(fs::u8path(path_), ignored);
+        return ignored ? 0 : size;
+      }()) {}
+
+std::string DailyLogTail::Contents() const {
+  return base2::SystemToUtf8(testsupport::ReadFile(path_).substr(static_cast<size_t>(start_)));
+}
+
+size_t CountOf(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+
+DailyLogTail* ModuleTest::first_tail_ = nullptr;
+
+void ModuleTest::SetUpTestSuite() {
+  if (first_tail_) return;
+  fs::create_directories(fs::u8path(base2::JoinPath(platform::ExecutableDir(), "logs")));
+  first_tail_ = new DailyLogTail;
+  shell::StartLog();
+  Qor::Core::StartCore();
+  Qor::Core::SetResponseHook(&testsupport::ResponseCollector::Hook);
+}
+
+void ModuleTest::SetUp() {
+  testsupport::ResponseCollector::Get().Clear();
+  previous_dir_ = fs::current_path();
+  fs::current_path(fs::u8path(dir_.path()));
+}
+
+void ModuleTest::TearDown() { fs::current_path(previous_dir_); }
+
+std::string ModuleTest::Write(const std::string& name, const std::string& bytes) {
+  testsupport::WriteFile(dir_.Child(name), bytes);
+  return dir_.Child(name);
+}
+
+std::string ModuleTest::Send(const char* module, const std::string& action, const std::u16string& args) {
+  static std::atomic<int> counter{0};
+  std::string uid = std::string(module) + std::to_string(counter++);
+  Qor::Core::HandleRequest(uid.c_str(), module, action.c_str(), args.c_str());
+  return uid;
+}
+
+std::u16string ModuleTest::Ask(const char* module, const std::string& action, const std::u16string& args) {
+  return testsupport::ResponseCollector::Get().WaitFor(Send(module, action, args)).value_or(u"<no answer>");
+}
+
+}  // namespace moduletest
