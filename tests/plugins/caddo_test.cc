@@ -330,7 +330,7 @@ class CaddoChooserTest : public CaddoTest {
  protected:
   void SetUp() override {
     CaddoTest::SetUp();
-    Write("shell.ini", "[ShellConfig]\r\nAppTitle=  文件 测试  \r\n");
+    Write("shell.ini", base2::Utf8ToSystem("[ShellConfig]\r\nAppTitle=  文件 测试  \r\n"));
     main_window_ = std::make_unique<chooser::MainWindowStandIn>("文件 测试");
   }
   void TearDown() override {

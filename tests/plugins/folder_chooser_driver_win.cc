@@ -108,8 +108,14 @@ Answered AnswerChooser(const std::string& folder, int timeout_ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // as a user would look first
   int button = IDCANCEL;
   if (!folder.empty()) {
+    // The chooser is told the folder's path, as typing it would; it is
+    // given time to fill its tree and told again until the tree has settled.
     std::wstring path = platform::Utf8ToWide(folder);
-    SendMessageW(chooser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+    for (int i = 0; i < 4; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      SendMessageW(chooser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     button = IDOK;
   }
   PostMessageW(chooser, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
