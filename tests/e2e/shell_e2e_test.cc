@@ -274,6 +274,26 @@ for (let i = 0; i < 40; ++i) cef.message.sendMessage(cef.message.createGuid(), '
   EXPECT_EQ(program.WaitExit(pid), 1) << program.Log();
 }
 
+TEST_F(ShellEndToEndTest, TheFileToolAnswersThroughTheWindow) {
+  ShellProgram program("");
+  // The answer of "getsize", back in the page, is sent on to "hide" as the
+  // name of a file: its log line proves the whole round trip.
+  testsupport::WriteFile(program.Child("packages/e2e/index.html"), R"HTML(<!doctype html><script>
+const uid = cef.message.createGuid();
+const sep = cef.message.getExePath().indexOf('\\') >= 0 ? '\\' : '/';
+cef.message.setMessageCallback(uid, function (answer) {
+  if (/^[0-9]+$/.test(answer)) cef.message.sendMessage(uid, 'caddo', 'hide', JSON.stringify({res: 'kib-' + answer}));
+  return true;
+});
+cef.message.sendMessage(uid, 'caddo', 'GetSize', JSON.stringify({res: cef.message.getExePath() + sep + 'two-kib.bin'}));
+</script>)HTML");
+  testsupport::WriteFile(program.Child("two-kib.bin"), std::string(2048, 'x'));
+  pid_t pid = program.Start();
+  ASSERT_FALSE(program.MainWindow(pid).empty());
+  EXPECT_TRUE(WaitUntil([&] { return program.LogContains("[V(1/16)]【caddo::PlnOnProcessMessage】hide.  绝对路径：kib-2"); }))
+      << program.Log();
+}
+
 TEST_F(ShellEndToEndTest, CloseAppOneIgnoresCloseRequests) {
   ShellProgram program("CloseApp=1\r\n");
   pid_t pid = program.Start();
