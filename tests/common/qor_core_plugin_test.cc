@@ -75,7 +75,7 @@ TEST(PluginRuntimeTest, ExceptionInAnActionLeavesTheAnswerEmpty) {
   EXPECT_EQ(Perform("THROW", u"{\"a\":1}", &bytes), u"");
   EXPECT_EQ(bytes, 0);
   EXPECT_TRUE(log.Contains(":INFO:qor_core_plugin(")) << log.Contents();
-  EXPECT_TRUE(log.Contains("] 【runtime::PlnOnProcessMessage】执行异常， action->THROW,args->{\"a\":1}\n"))
+  EXPECT_TRUE(log.Contains("] [V(9/9)]【runtime::PlnOnProcessMessage】执行异常， action->THROW,args->{\"a\":1}\n"))
       << log.Contents();
 }
 

@@ -178,8 +178,9 @@ TEST(StartupOptionsTest, CopiesThatComeAndGoNeverHideTheOnesThatStay) {
 // Readers that open the shared block while its creator publishes it never
 // take the live block for a dead copy's and remove it.
 TEST(StartupOptionsTest, ReadersNeverRemoveABlockThatIsBeingPublished) {
+  const std::string run = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
   for (int round = 0; round < 200; ++round) {
-    std::string name = "QorRaceBlock" + std::to_string(round);
+    std::string name = "QorRaceBlock" + run + "-" + std::to_string(round);
     std::atomic<bool> created{false}, done{false};
     std::vector<std::thread> readers;
     for (int i = 0; i < 3; ++i) {
@@ -190,16 +191,22 @@ TEST(StartupOptionsTest, ReadersNeverRemoveABlockThatIsBeingPublished) {
       });
     }
     auto block = platform::SharedBlock::Create(name);
-    ASSERT_TRUE(block);
-    created = true;
-    std::snprintf(block->data(), platform::SharedBlock::kSize, "round %d", round);
-    block->Publish();
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (block) {
+      created = true;
+      std::snprintf(block->data(), platform::SharedBlock::kSize, "round %d", round);
+      block->Publish();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     done = true;
     for (auto& reader : readers) reader.join();
+    ASSERT_TRUE(block);
     auto again = platform::SharedBlock::OpenExisting(name);
     ASSERT_TRUE(again) << "the live block was removed in round " << round;
     EXPECT_EQ(std::string(again->data()), "round " + std::to_string(round));
+    // Once nobody holds it, the next opener removes it.
+    again.reset();
+    block.reset();
+    EXPECT_FALSE(platform::SharedBlock::OpenExisting(name));
   }
 }
 
