@@ -6,7 +6,7 @@ set -euo pipefail
 native_packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   nlohmann-json3-dev googletest libgtest-dev libbenchmark-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libxrandr-dev libasound2-dev
   zlib1g-dev libgcrypt20-dev
   xvfb xauth x11-utils xdotool openbox locales
   # the system's texts are Chinese: without a font they render as boxes

@@ -82,21 +82,11 @@ void GetWidthHeight(const PlnChar* args, std::u16string& answer) {
   }
   int width = 0;
   int height = 0;
-  switch (GetPicWidthHeight(path.c_str(), &width, &height)) {
-    case 0:
-      answer += base2::Utf8ToUtf16(std::to_string(static_cast<unsigned>(width)) + "*" +
-                                   std::to_string(static_cast<unsigned>(height)));
-      break;
-    case -1:
-      answer += u"文件名过短";
-      break;
-    case -2:
-      answer += u"读取图片宽高失败";
-      break;
-    default:
-      answer += u"只支持jpg png";
-      break;
-  }
+  int result = GetPicWidthHeight(path.c_str(), &width, &height);
+  // Unsigned, as the readers' 32-bit fields are.
+  answer += result == 0 ? base2::Utf8ToUtf16(std::to_string(static_cast<unsigned>(width)) + "*" +
+                                             std::to_string(static_cast<unsigned>(height)))
+                        : PictureSizeFailureText(result);
 }
 
 // In the order the keys are compared.

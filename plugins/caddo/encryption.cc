@@ -6,7 +6,7 @@
 
 #include "caddo_actions.h"
 #include "caddo_common.h"
-#include "companion_library.h"
+#include "shared/companion_library.h"
 #include "file_system.h"
 
 namespace caddo {
@@ -26,7 +26,7 @@ const std::u16string kNotDecrypted = u"解密失败";
 // or the work failed. An empty password passes no password and no code.
 bool CallData(int ordinal, const char* export_name, const char* logged_as, const std::string& file,
               const std::string& password, const std::string& code) {
-  std::unique_ptr<CompanionLibrary> library = CompanionLibrary::Load("Data");
+  std::unique_ptr<qor_module::CompanionLibrary> library = qor_module::CompanionLibrary::Load("Data");
   if (!library) {
     Log("Data.dll加载失败 ");
     return false;

@@ -4,7 +4,7 @@
 
 #include "caddo_actions.h"
 #include "caddo_common.h"
-#include "companion_library.h"
+#include "shared/companion_library.h"
 #include "file_system.h"
 
 namespace caddo {
@@ -18,14 +18,14 @@ constexpr int kPackAttempts = 11;
 
 // QuickSfs with the three exports one direction needs; null after logging why not.
 struct QuickSfs {
-  std::unique_ptr<CompanionLibrary> library;
+  std::unique_ptr<qor_module::CompanionLibrary> library;
   OpenFunction open = nullptr;
   FolderFunction folder_work = nullptr;
   CloseFunction close = nullptr;
 
   static std::optional<QuickSfs> Load(const char* folder_export) {
     QuickSfs sfs;
-    sfs.library = CompanionLibrary::Load("QuickSfs");
+    sfs.library = qor_module::CompanionLibrary::Load("QuickSfs");
     if (!sfs.library) {
       Log("QuickSfs.dll 加载失败");
       return std::nullopt;

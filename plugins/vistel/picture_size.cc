@@ -152,3 +152,9 @@ int GetPicWidthHeight(const char* path, int* width, int* height) {
   LOG(INFO) << qor_plugin::kVersionTag << "[GetPicWidthHeight]:only support jpg and png\r\n";
   return -3;
 }
+
+std::u16string PictureSizeFailureText(int result) {
+  if (result == -1) return u"文件名过短";
+  if (result == -2) return u"读取图片宽高失败";
+  return u"只支持jpg png";
+}

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Width and height of JPEG and PNG pictures, read from the few header bytes
 // that hold them; nothing is decoded or checked further. Log lines carry the
@@ -43,5 +44,8 @@ int GetJPEGWidthHeight(const char* path, int* width, int* height);
 // Chooses the reader by the last three bytes of `path` ("jpg" or "png").
 // 0 success, -1 path of 4 bytes or fewer, -2 the reader failed, -3 neither.
 int GetPicWidthHeight(const char* path, int* width, int* height);
+
+// The page's answer for a failure of GetPicWidthHeight (-1, -2 or -3).
+std::u16string PictureSizeFailureText(int result);
 
 #endif  // QOR_PLUGINS_VISTEL_PICTURE_SIZE_H_

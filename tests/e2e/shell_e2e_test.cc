@@ -294,6 +294,20 @@ cef.message.sendMessage(uid, 'caddo', 'GetSize', JSON.stringify({res: cef.messag
       << program.Log();
 }
 
+TEST_F(ShellEndToEndTest, TheDemoFilesPanelReachesTheFileTool) {
+  ShellProgram program("");
+  testsupport::WriteFile(program.Child("shell.ini"), testsupport::ReadFile(std::string(QOR_PROGRAM_DIR) + "/shell.ini"));
+  pid_t pid = program.Start();
+  std::string window = program.MainWindow(pid);
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(WaitUntil([&] { return program.LogContains("【vistel::PlnOnProcessMessage】getwh."); })) << program.Log();
+  // As a user with the keyboard: the fifteenth stop in the page is the files
+  // panel's "getsize", whose file field holds the demo picture's path.
+  Key(window, "Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Return");
+  EXPECT_TRUE(WaitUntil([&] { return program.LogContains("[V(1/16)]【caddo::PlnOnProcessMessage】getsize.  文件大小："); }))
+      << program.Log();
+}
+
 TEST_F(ShellEndToEndTest, CloseAppOneIgnoresCloseRequests) {
   ShellProgram program("CloseApp=1\r\n");
   pid_t pid = program.Start();

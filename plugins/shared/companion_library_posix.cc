@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "companion_library.h"
+#include "shared/companion_library.h"
 #include "platform/paths.h"
 
-namespace caddo {
+namespace qor_module {
 
 std::unique_ptr<CompanionLibrary> CompanionLibrary::Load(const char* name) {
   std::string path = platform::ExecutableDir() + "/lib" + name + ".so";
@@ -20,4 +20,4 @@ void* CompanionLibrary::Find(const char* export_name) const { return dlsym(handl
 
 void* CompanionLibrary::FindOrdinal(int, const char* export_name) const { return Find(export_name); }
 
-}  // namespace caddo
+}  // namespace qor_module

@@ -1,13 +1,13 @@
-#ifndef QOR_PLUGINS_CADDO_COMPANION_LIBRARY_H_
-#define QOR_PLUGINS_CADDO_COMPANION_LIBRARY_H_
+#ifndef QOR_PLUGINS_SHARED_COMPANION_LIBRARY_H_
+#define QOR_PLUGINS_SHARED_COMPANION_LIBRARY_H_
 
-// An outside library (QuickSfs, Data), loaded by name for one call and
+// An outside library (QuickSfs, Data, check_audio), loaded by name for one call and
 // released at its end. Windows loads "<name>.dll" in the system's usual
 // order (the program's folder first); Linux loads "lib<name>.so" from the
 // program's folder.
 #include <memory>
 
-namespace caddo {
+namespace qor_module {
 
 class CompanionLibrary {
  public:
@@ -26,6 +26,6 @@ class CompanionLibrary {
   void* handle_;
 };
 
-}  // namespace caddo
+}  // namespace qor_module
 
-#endif  // QOR_PLUGINS_CADDO_COMPANION_LIBRARY_H_
+#endif  // QOR_PLUGINS_SHARED_COMPANION_LIBRARY_H_

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "companion_library.h"
+#include "shared/companion_library.h"
 
-namespace caddo {
+namespace qor_module {
 
 std::unique_ptr<CompanionLibrary> CompanionLibrary::Load(const char* name) {
   HMODULE handle = LoadLibraryA((std::string(name) + ".dll").c_str());
@@ -22,4 +22,4 @@ void* CompanionLibrary::FindOrdinal(int ordinal, const char*) const {
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), MAKEINTRESOURCEA(ordinal)));
 }
 
-}  // namespace caddo
+}  // namespace qor_module
