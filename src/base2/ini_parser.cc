@@ -50,4 +50,48 @@ std::optional<std::string> IniFile::Find(std::string_view section, std::string_v
   return std::nullopt;
 }
 
+std::string IniFile::SetValue(std::string_view text, std::string_view section, std::string_view key,
+                              std::string_view value) {
+  size_t first_end = text.find_first_of("\r\n");
+  std::string eol = first_end == std::string_view::npos ? "\r\n"
+                    : text.compare(first_end, 2, "\r\n") == 0 ? "\r\n"
+                                                                : std::string(1, text[first_end]);
+  bool in_section = false, seen_section = false;
+  size_t insert_at = std::string_view::npos;  // after the section's last non-empty line
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    size_t next = end;
+    if (next < text.size()) next += text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
+    std::string_view line = TrimWhitespace(text.substr(start, end - start));
+    if (!line.empty() && line.front() == '[') {
+      if (in_section) break;  // only the first section of the name counts
+      size_t close = line.find(']');
+      std::string_view name = TrimWhitespace(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1));
+      in_section = !seen_section && EqualsIgnoreAsciiCase(name, section);
+      seen_section = seen_section || in_section;
+      if (in_section) insert_at = next;
+    } else if (in_section && !line.empty()) {
+      insert_at = next;
+      size_t equals = line.find('=');
+      if (line.front() != ';' && equals != std::string_view::npos &&
+          EqualsIgnoreAsciiCase(TrimWhitespace(line.substr(0, equals)), key)) {
+        size_t value_start = text.find('=', start) + 1;
+        return std::string(text.substr(0, value_start)) + std::string(value) + std::string(text.substr(end));
+      }
+    }
+    start = next;
+  }
+  std::string line = std::string(key) + "=" + std::string(value) + eol;
+  if (seen_section) {
+    std::string before(text.substr(0, insert_at));
+    if (!before.empty() && before.back() != '\n' && before.back() != '\r') before += eol;
+    return before + line + std::string(text.substr(insert_at));
+  }
+  std::string out(text);
+  if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += eol;
+  return out + "[" + std::string(section) + "]" + eol + line;
+}
+
 }  // namespace base2

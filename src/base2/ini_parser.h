@@ -18,6 +18,15 @@ class IniFile {
 
   std::optional<std::string> Find(std::string_view section, std::string_view key) const;
 
+  // `text` with `key` of `section` set to `value` by the same rules: the
+  // value of the key that Find would read is replaced, or the key is added at
+  // the end of the first section of that name, or the section at the end of
+  // the text. Every other byte stays as it was; added lines end like the
+  // text's first line (CRLF in an empty text). For UTF-8 and other encodings
+  // that keep ASCII bytes as they are (code page 936).
+  static std::string SetValue(std::string_view text, std::string_view section, std::string_view key,
+                              std::string_view value);
+
  private:
   struct Entry {
     int section_index;  // which "[...]" line, counting from 0

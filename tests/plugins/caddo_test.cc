@@ -14,7 +14,6 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "shell/shell.h"
-#include "support/child_process.h"
 #include "support/platform_facts.h"
 #include "support/response_collector.h"
 
@@ -22,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace moduletest;
-using testsupport::ChildProcess;
 
 const std::string kSeparator(1, platform::kPathSeparator);
 const std::string kPrefix = "[V(1/16)]【caddo::PlnOnProcessMessage】";
@@ -244,50 +242,6 @@ TEST_F(CaddoTest, AFailedBackupLeavesTheFileUntouched) {
   EXPECT_EQ(log.Contents().find("解密文件："), std::string::npos) << "decrypted without a backup";
 }
 
-// One request from a copy of this binary whose folder holds caddo and the
-// given libraries (or none): writes the answer into args[2] (UTF-8).
-QOR_CHILD_MAIN(caddo_request) {
-  shell::StartLog();
-  Qor::Core::StartCore();
-  Qor::Core::SetResponseHook(&testsupport::ResponseCollector::Hook);
-  std::string uid = "copy";
-  std::u16string request = base2::Utf8ToUtf16(testsupport::ReadFile(args[1]));
-  Qor::Core::HandleRequest(uid.c_str(), "caddo", args[0].c_str(), request.c_str());
-  std::optional<std::u16string> answer = testsupport::ResponseCollector::Get().WaitFor(uid, std::chrono::seconds(60));
-  testsupport::WriteFile(args[2], base2::Utf16ToUtf8(answer.value_or(u"<no answer>")));
-  return 0;
-}
-
-// A program folder of its own: this binary, caddo, and `library` when given.
-class ProgramCopy {
- public:
-  explicit ProgramCopy(const std::string& library) {
-    fs::path here = fs::u8path(platform::ExecutableDir());
-    fs::path root = fs::u8path(dir_.path());
-    fs::create_directories(root / "plugins");
-    fs::create_directories(root / "logs");
-    fs::copy_file(fs::u8path(platform::ExecutablePath()), root / fs::u8path(platform::ExecutablePath()).filename());
-    fs::copy_file(here / "plugins" / "caddo.pln", root / "plugins" / "caddo.pln");
-    if (!library.empty()) fs::copy_file(here / fs::u8path(library), root / fs::u8path(library).filename());
-  }
-
-  std::u16string Ask(const std::string& action, const base2::Json& members) {
-    testsupport::WriteFile(dir_.Child("args.json"), base2::WriteJson(members));
-    std::string exe = (fs::u8path(dir_.path()) / fs::u8path(platform::ExecutablePath()).filename()).u8string();
-    auto child = ChildProcess::StartFrom(exe, "caddo_request", {action, dir_.Child("args.json"), dir_.Child("answer")});
-    EXPECT_EQ(child->Wait(), 0);
-    return base2::Utf8ToUtf16(testsupport::ReadFile(dir_.Child("answer")));
-  }
-
-  std::string Log() const {
-    return base2::SystemToUtf8(testsupport::ReadFile(
-        logging::DailyLogFileName(dir_.path(), platform::LocalTime(std::time(nullptr)))));
-  }
-
- private:
-  testsupport::TempDir dir_;
-};
-
 std::string LibraryFile(const std::string& folder) {
 #ifdef _WIN32
   return folder + "/QuickSfs.dll";
@@ -301,24 +255,24 @@ TEST_F(CaddoTest, MissingOrIncompleteLibraries) {
   testsupport::WriteFile(folder + "/a.txt", "a");
   base2::Json pack = {{"res", dir_.Child("never.apf")}, {"dis", folder}};
 
-  ProgramCopy never(LibraryFile("standins/never"));
-  EXPECT_EQ(never.Ask("pack", pack), u"压缩方法执行ok");
+  ProgramCopy never("caddo", {{LibraryFile("standins/never"), ""}});
+  EXPECT_EQ(never.Ask("pack", base2::WriteJson(pack)), u"压缩方法执行ok");
   EXPECT_EQ(CountOf(never.Log(), "[V(1/16)]生成apf失败\n"), 11u) << never.Log();
   EXPECT_EQ(CountOf(never.Log(), "[V(1/16)]打开文件的handle："), 11u);
   EXPECT_FALSE(fs::exists(fs::u8path(dir_.Child("never.apf"))));
 
-  ProgramCopy incomplete(LibraryFile("standins/without_folder_work"));
-  EXPECT_EQ(incomplete.Ask("pack", pack), u"压缩方法执行失败");
-  EXPECT_EQ(incomplete.Ask("unpack", {{"res", dir_.Child("x.apf")}, {"dis", folder}}), u"解压方法执行失败");
+  ProgramCopy incomplete("caddo", {{LibraryFile("standins/without_folder_work"), ""}});
+  EXPECT_EQ(incomplete.Ask("pack", base2::WriteJson(pack)), u"压缩方法执行失败");
+  EXPECT_EQ(incomplete.Ask("unpack", base2::WriteJson({{"res", dir_.Child("x.apf")}, {"dis", folder}})), u"解压方法执行失败");
   EXPECT_EQ(CountOf(incomplete.Log(), "[V(1/16)]QuickSfs.dll 方法调用失败\n"), 2u) << incomplete.Log();
 
-  ProgramCopy none("");
+  ProgramCopy none("caddo", {});
   std::string file = Write("c.epf", "plain");
   base2::Json secrets = {{"res", file}, {"pwd", "p"}, {"dict", ""}};
-  EXPECT_EQ(none.Ask("pack", pack), u"压缩方法执行失败");
-  EXPECT_EQ(none.Ask("unpack", pack), u"解压方法执行失败");
-  EXPECT_EQ(none.Ask("jiami", secrets), u"加密失败");
-  EXPECT_EQ(none.Ask("extract", secrets), u"解密失败");
+  EXPECT_EQ(none.Ask("pack", base2::WriteJson(pack)), u"压缩方法执行失败");
+  EXPECT_EQ(none.Ask("unpack", base2::WriteJson(pack)), u"解压方法执行失败");
+  EXPECT_EQ(none.Ask("jiami", base2::WriteJson(secrets)), u"加密失败");
+  EXPECT_EQ(none.Ask("extract", base2::WriteJson(secrets)), u"解密失败");
   EXPECT_EQ(ReadAll(file), "plain");
   std::string log = none.Log();
   EXPECT_EQ(CountOf(log, "[V(1/16)]QuickSfs.dll 加载失败\n"), 2u) << log;

@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "shell/shell.h"
+#include "support/child_process.h"
 #include "support/response_collector.h"
 
 namespace moduletest {
@@ -105,6 +106,46 @@ std::string ModuleTest::Send(const char* module, const std::string& action, cons
 
 std::u16string ModuleTest::Ask(const char* module, const std::string& action, const std::u16string& args) {
   return testsupport::ResponseCollector::Get().WaitFor(Send(module, action, args)).value_or(u"<no answer>");
+}
+
+// One request from a copy of this binary: module args[0], action args[1],
+// arguments read from args[2]; writes the answer into args[3] (UTF-8).
+QOR_CHILD_MAIN(module_request) {
+  shell::StartLog();
+  Qor::Core::StartCore();
+  Qor::Core::SetResponseHook(&testsupport::ResponseCollector::Hook);
+  std::u16string request = base2::Utf8ToUtf16(testsupport::ReadFile(args[2]));
+  Qor::Core::HandleRequest("copy", args[0].c_str(), args[1].c_str(), request.c_str());
+  std::optional<std::u16string> answer = testsupport::ResponseCollector::Get().WaitFor("copy", std::chrono::seconds(60));
+  testsupport::WriteFile(args[3], base2::Utf16ToUtf8(answer.value_or(u"<no answer>")));
+  return 0;
+}
+
+ProgramCopy::ProgramCopy(const std::string& module, const std::vector<Library>& libraries) : module_(module) {
+  fs::path here = fs::u8path(platform::ExecutableDir());
+  fs::path root = fs::u8path(dir_.path());
+  fs::create_directories(root / "plugins");
+  fs::create_directories(root / "logs");
+  fs::copy_file(fs::u8path(platform::ExecutablePath()), root / fs::u8path(platform::ExecutablePath()).filename());
+  fs::copy_file(here / "plugins" / fs::u8path(module + ".pln"), root / "plugins" / fs::u8path(module + ".pln"));
+  for (const Library& library : libraries) {
+    fs::path from = here / fs::u8path(library.path);
+    fs::copy_file(from, root / (library.as.empty() ? from.filename() : fs::u8path(library.as)));
+  }
+}
+
+std::u16string ProgramCopy::Ask(const std::string& action, const std::string& json_args) {
+  testsupport::WriteFile(dir_.Child("args.json"), json_args);
+  std::string exe = (fs::u8path(dir_.path()) / fs::u8path(platform::ExecutablePath()).filename()).u8string();
+  auto child = testsupport::ChildProcess::StartFrom(
+      exe, "module_request", {module_, action, dir_.Child("args.json"), dir_.Child("answer")});
+  EXPECT_EQ(child->Wait(), 0);
+  return base2::Utf8ToUtf16(testsupport::ReadFile(dir_.Child("answer")));
+}
+
+std::string ProgramCopy::Log() const {
+  return base2::SystemToUtf8(
+      testsupport::ReadFile(logging::DailyLogFileName(dir_.path(), platform::LocalTime(std::time(nullptr)))));
 }
 
 }  // namespace moduletest

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -50,6 +51,28 @@ class ModuleTest : public testing::Test {
   static DailyLogTail* first_tail_;
   testsupport::TempDir dir_;
   std::filesystem::path previous_dir_;
+};
+
+// A program folder of its own: a copy of this test binary, plugins/<module>.pln
+// and the given libraries (paths relative to this binary's folder, each
+// copied under `as` when given), so that a module finds exactly those.
+class ProgramCopy {
+ public:
+  struct Library {
+    std::string path;
+    std::string as;
+  };
+  ProgramCopy(const std::string& module, const std::vector<Library>& libraries);
+
+  // One request in a process started from the copy; its answer.
+  std::u16string Ask(const std::string& action, const std::string& json_args);
+  // The copy's daily log, as UTF-8.
+  std::string Log() const;
+  std::string Child(const std::string& name) const { return dir_.Child(name); }
+
+ private:
+  std::string module_;
+  testsupport::TempDir dir_;
 };
 
 }  // namespace moduletest
