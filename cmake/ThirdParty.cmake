@@ -25,4 +25,7 @@ if(NOT WIN32)
   pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
   pkg_check_modules(WEBKIT_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+  # The setting tool: display modes through XRandR, sound devices through ALSA.
+  pkg_check_modules(XRANDR REQUIRED IMPORTED_TARGET xrandr x11)
+  pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 endif()

@@ -62,9 +62,9 @@ bool ReadSizes(const std::string& mount_point, Drive* drive) {
     std::istringstream lines(ReadSystemFile("/statvfs").value_or(""));
     for (std::string line; std::getline(lines, line);) {
       std::istringstream fields(line);
-      std::string point;
       uint64_t total = 0, free = 0;
-      if (fields >> point >> total >> free && point == mount_point) {
+      std::string point;
+      if (fields >> total >> free && std::getline(fields >> std::ws, point) && point == mount_point) {
         drive->total_bytes = total;
         drive->free_bytes = free;
         return true;

@@ -4,7 +4,7 @@
 // Where the Linux queries read the machine: the real /proc and /sys, or, for
 // tests, a prepared tree named by QOR_SETTING_SYSTEM_ROOT that holds the same
 // paths (proc/self/mounts, sys/...) and, in place of statvfs, a file
-// "statvfs" of lines "<mount point> <total bytes> <free bytes>" (a mount
+// "statvfs" of lines "<total bytes> <free bytes> <mount point>" (a mount
 // point without a line is not ready).
 #include <cstdlib>
 #include <fstream>
