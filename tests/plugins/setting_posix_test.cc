@@ -112,6 +112,16 @@ TEST_F(SettingPosixTest, ModeListAndARealChangeUnderXvfb) {
   EXPECT_NE(answer.find("当前屏幕分辨率为:" + before), std::string::npos) << answer;
 }
 
+TEST_F(SettingPosixTest, TheScreenKeyLeavesEveryOtherByteAlone) {
+  const std::string before = "; settings\r\n[shellconfig]\r\nAppTitle = 学习\r\n\r\n[Other]\r\nScreen=keep\r\n";
+  Write("shell.ini", before);
+  Ask("setmetrics", {{"param1", "0"}, {"param2", "0"}});
+  std::string after = testsupport::ReadFile(dir_.Child("shell.ini"));
+  std::string screen = after.substr(after.find("Screen="), after.find("\r\n\r\n") - after.find("Screen="));
+  EXPECT_EQ(after, "; settings\r\n[shellconfig]\r\nAppTitle = 学习\r\n" + screen + "\r\n\r\n[Other]\r\nScreen=keep\r\n");
+  EXPECT_NE(screen, "Screen=");
+}
+
 TEST_F(SettingPosixTest, WaveCountsFollowTheAlsaConfiguration) {
   testsupport::TempDir home;
   const char* real_home = getenv("HOME");

@@ -8,6 +8,7 @@
 #include "base2/text_convert.h"
 #include "module_test_support.h"
 #include "platform/paths.h"
+#include "platform/profile_reader.h"
 #include "support/response_collector.h"
 #include "support/temp_dir.h"
 
@@ -104,12 +105,12 @@ TEST_F(SettingTest, DisplayReportsAndTheScreenKey) {
   EXPECT_NE(modes.find("\r\n" + current + "\r\n"), std::string::npos) << modes;
 
   // A refused size is answered as a change all the same; the key keeps the size before.
-  Write("shell.ini", "; settings\r\n[ShellConfig]\r\nAppTitle=学习\r\n\r\n[Other]\r\nScreen=keep\r\n");
+  Write("shell.ini", base2::Utf8ToSystem("; settings\r\n[ShellConfig]\r\nAppTitle=学习\r\n\r\n[Other]\r\nScreen=keep\r\n"));
   EXPECT_EQ(Ask("setmetrics", {{"param1", "12x"}, {"param2", "abc"}}), u"设置分辨率12x*abc成功");
-  std::string ini = testsupport::ReadFile(dir_.Child("shell.ini"));
-  EXPECT_NE(ini.find("[ShellConfig]\r\nAppTitle=学习\r\nScreen=" + current + "\r\n\r\n[Other]\r\nScreen=keep\r\n"),
-            std::string::npos)
-      << ini;
+  platform::ProfileReader ini(dir_.Child("shell.ini"));
+  EXPECT_EQ(ini.Read("ShellConfig", "Screen", ""), current);
+  EXPECT_EQ(ini.Read("ShellConfig", "AppTitle", ""), base2::Utf8ToSystem("学习"));
+  EXPECT_EQ(ini.Read("Other", "Screen", ""), "keep");
 }
 
 }  // namespace
