@@ -308,6 +308,39 @@ TEST_F(ShellEndToEndTest, TheDemoFilesPanelReachesTheFileTool) {
       << program.Log();
 }
 
+TEST_F(ShellEndToEndTest, TheHeadsetWatchPushesStatesToThePage) {
+  // A prepared machine with a bound "USB Audio Device" for the setting tool.
+  testsupport::TempDir machine;
+  const std::string interface = machine.Child("sys/bus/usb/devices/1-1/1-1:1.0");
+  fs::create_directories(fs::u8path(interface + "/driver"));
+  testsupport::WriteFile(machine.Child("sys/bus/usb/devices/1-1/product"), "USB Audio Device\n");
+  testsupport::WriteFile(interface + "/bInterfaceClass", "01\n");
+  ShellProgram program("");
+  // "1" from the watch makes the page say hello, "0" makes it say destroy.
+  testsupport::WriteFile(program.Child("packages/e2e/index.html"), R"HTML(<!doctype html><script>
+const watch = cef.message.createGuid();
+const request = cef.message.createGuid();
+cef.message.setMessageCallback(watch, function (state) {
+  cef.message.sendMessage(request, 'setting', state === '1' ? 'hello' : 'destroy', '{}');
+  return true;
+});
+cef.message.sendMessage(request, 'setting', 'init', JSON.stringify({recieve_callback_id: watch}));
+cef.message.sendMessage(request, 'setting', 'globlecheck', JSON.stringify({flag: '1'}));
+</script>)HTML");
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable; ++variable) variables.push_back(*variable);
+  variables.push_back("QOR_SETTING_SYSTEM_ROOT=" + machine.path());
+  std::vector<char*> environment;
+  for (std::string& variable : variables) environment.push_back(variable.data());
+  environment.push_back(nullptr);
+  pid_t pid = program.Start("", environment.data());
+  ASSERT_FALSE(program.MainWindow(pid).empty());
+  ASSERT_TRUE(WaitUntil([&] { return program.LogContains("【setting::PlnOnProcessMessage】hello."); })) << program.Log();
+  fs::remove_all(fs::u8path(interface + "/driver"));
+  EXPECT_TRUE(WaitUntil([&] { return program.LogContains("【setting::PlnOnProcessMessage】destroy."); }, 5000))
+      << program.Log();
+}
+
 TEST_F(ShellEndToEndTest, CloseAppOneIgnoresCloseRequests) {
   ShellProgram program("CloseApp=1\r\n");
   pid_t pid = program.Start();
