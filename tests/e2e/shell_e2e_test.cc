@@ -294,13 +294,16 @@ cef.message.sendMessage(uid, 'caddo', 'GetSize', JSON.stringify({res: cef.messag
       << program.Log();
 }
 
-TEST_F(ShellEndToEndTest, TheDemoFilesPanelReachesTheFileTool) {
+TEST_F(ShellEndToEndTest, TheDemoPanelsReachTheirModules) {
   ShellProgram program("");
   testsupport::WriteFile(program.Child("shell.ini"), testsupport::ReadFile(std::string(QOR_PROGRAM_DIR) + "/shell.ini"));
   pid_t pid = program.Start();
   std::string window = program.MainWindow(pid);
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(WaitUntil([&] { return program.LogContains("【vistel::PlnOnProcessMessage】getwh."); })) << program.Log();
+  // The system panel asks for the drives and the resolution as it loads.
+  EXPECT_TRUE(WaitUntil([&] { return program.LogContains("[V(1/15)]【setting::PlnOnProcessMessage】findsetting."); }))
+      << program.Log();
   // As a user with the keyboard: the fifteenth stop in the page is the files
   // panel's "getsize", whose file field holds the demo picture's path.
   Key(window, "Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab Return");
