@@ -169,7 +169,7 @@ TEST_F(SettingPosixTest, TheWatchPushesEveryChange) {
   while (!pushed(2) && std::chrono::steady_clock::now() - removed < std::chrono::seconds(5)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - removed, std::chrono::milliseconds(1500));
+  EXPECT_LT(std::chrono::steady_clock::now() - removed, std::chrono::seconds(1));
   std::vector<std::u16string> states;
   for (const auto& [uid, text] : collector.Snapshot()) {
     if (uid == "a1b2") states.push_back(text);

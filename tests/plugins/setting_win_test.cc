@@ -38,15 +38,25 @@ TEST_F(SettingWinTest, DriveReportOfWineDriveMappings) {
   EXPECT_TRUE(std::regex_search(answer, std::regex(R"(O:\\网络磁盘)" + size))) << answer;
 }
 
-TEST_F(SettingWinTest, ModesAndAChangeToTheCurrentSize) {
+std::string ScreenSize() {
+  return std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "*" + std::to_string(GetSystemMetrics(SM_CYSCREEN));
+}
+
+// The xvfb_modes fixture has added 1024x768 (at two rates) and 800x600.
+TEST_F(SettingWinTest, ModeListAndARealChange) {
+  const std::string before = ScreenSize();
   std::string modes = Ask("getmetrics", base2::Json::object());
-  std::string current = std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "*" + std::to_string(GetSystemMetrics(SM_CYSCREEN));
-  EXPECT_NE(modes.find("\r\n" + current + "\r\n"), std::string::npos) << modes;
+  // In the order Wine reports them, each size once.
+  EXPECT_EQ(modes.rfind("显示器支持的分辨率有：\r\n", 0), 0u) << modes;
+  for (const std::string& size : {before, std::string("1024*768"), std::string("800*600")}) {
+    EXPECT_EQ(CountOf(modes, "\n" + size + "\r\n"), 1u) << modes;
+  }
   Write("shell.ini", "[ShellConfig]\r\nScreen=old\r\n");
-  EXPECT_EQ(Ask("setmetrics", {{"param1", std::to_string(GetSystemMetrics(SM_CXSCREEN))},
-                               {"param2", std::to_string(GetSystemMetrics(SM_CYSCREEN))}}),
-            "设置分辨率" + current + "成功");
-  EXPECT_NE(testsupport::ReadFile(dir_.Child("shell.ini")).find("Screen=" + current), std::string::npos);
+  EXPECT_EQ(Ask("setmetrics", {{"param1", "800"}, {"param2", "600"}}), "设置分辨率800*600成功");
+  EXPECT_NE(testsupport::ReadFile(dir_.Child("shell.ini")).find("Screen=" + before), std::string::npos);
+  EXPECT_EQ(ScreenSize(), "800*600");
+  Ask("setmetrics", {{"param1", before.substr(0, before.find('*'))}, {"param2", before.substr(before.find('*') + 1)}});
+  EXPECT_EQ(ScreenSize(), before);
 }
 
 TEST_F(SettingWinTest, NoHeadsetAndAWatchThatSaysSo) {
