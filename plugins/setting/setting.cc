@@ -127,8 +127,4 @@ const qor_plugin::PluginAction kActions[] = {
 }  // namespace
 }  // namespace setting
 
-PLN_EXPORT int PLN_CALL PlnOnProcessMessage(const char* action_key, const PlnChar* args, PlnChar* answer,
-                                            int32_t* answer_bytes) {
-  return qor_plugin::RunProcessMessage(setting::kActions, sizeof(setting::kActions) / sizeof(setting::kActions[0]),
-                                       action_key, args, answer, answer_bytes);
-}
+QOR_PLUGIN_DEFINE_PROCESS_MESSAGE(setting::kActions)

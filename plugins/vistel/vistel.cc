@@ -47,8 +47,4 @@ const qor_plugin::PluginAction kActions[] = {
 
 }  // namespace
 
-PLN_EXPORT int PLN_CALL PlnOnProcessMessage(const char* action_key, const PlnChar* args, PlnChar* answer,
-                                            int32_t* answer_bytes) {
-  return qor_plugin::RunProcessMessage(kActions, sizeof(kActions) / sizeof(kActions[0]), action_key, args, answer,
-                                       answer_bytes);
-}
+QOR_PLUGIN_DEFINE_PROCESS_MESSAGE(kActions)

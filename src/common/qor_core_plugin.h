@@ -52,6 +52,14 @@ struct PluginAction {
 int RunProcessMessage(const PluginAction* actions, size_t action_count, const char* action_key, const PlnChar* args,
                       PlnChar* answer, int32_t* answer_bytes);
 
+// Defines the module's PlnOnProcessMessage over its table of actions.
+#define QOR_PLUGIN_DEFINE_PROCESS_MESSAGE(actions)                                                           \
+  PLN_EXPORT int PLN_CALL PlnOnProcessMessage(const char* action_key, const PlnChar* args, PlnChar* answer, \
+                                              int32_t* answer_bytes) {                                      \
+    return qor_plugin::RunProcessMessage(actions, sizeof(actions) / sizeof(actions[0]), action_key, args,    \
+                                         answer, answer_bytes);                                             \
+  }
+
 // "【<module>::PlnOnProcessMessage】<key>.", the line most actions begin with.
 void LogActionLine(const char* key);
 
