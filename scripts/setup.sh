@@ -40,11 +40,26 @@ ensure_locale() {
   "${sudo_cmd[@]}" locale-gen >/dev/null
 }
 
+# tsc, for the test that type-checks the page API's declarations; npm's
+# package, kept in build/tools.
+ensure_typescript() {
+  local tools
+  tools="$(cd "$(dirname "$0")/.." && pwd)/build/tools"
+  [ -x "$tools/node_modules/.bin/tsc" ] && return 0
+  if ! command -v npm >/dev/null; then
+    "${sudo_cmd[@]}" apt-get update -q
+    "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends nodejs npm
+  fi
+  mkdir -p "$tools"
+  npm install --prefix "$tools" --no-audit --no-fund --loglevel=error typescript@5 >/dev/null
+}
+
 need_i386=0
 dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
 todo=$(missing "${native_packages[@]}" "${i386_packages[@]}")
 if [ "$need_i386" -eq 0 ] && [ -z "$todo" ]; then
   ensure_locale
+  ensure_typescript
   exit 0
 fi
 
@@ -56,3 +71,4 @@ fi
 # shellcheck disable=SC2086
 "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends $(missing "${native_packages[@]}" "${i386_packages[@]}")
 ensure_locale
+ensure_typescript

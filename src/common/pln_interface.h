@@ -1,53 +1,95 @@
 #ifndef QOR_COMMON_PLN_INTERFACE_H_
 #define QOR_COMMON_PLN_INTERFACE_H_
 
-// The contract between the host and a plug-in module (plugins/<key>.pln):
-// four exports with C names and the C calling convention, three host
-// callbacks handed over through PlnSetParam, and the answer buffer rules.
-// Shared by the host and every module.
+/* The contract between the host and a plug-in module (plugins/<key>.pln).
+ * Valid C (C99) and C++; shared by the host and every module.
+ *
+ * A module exports four functions with C names and the C calling convention:
+ *
+ *   PlnInitiliaze        called once, when the module is first loaded
+ *   PlnSetParam          then once for each host callback: "LOG", "WLOG",
+ *                        "EXEC_CALLBACK" (the value is the function's address)
+ *   PlnOnProcessMessage  then once per request, for the rest of the process
+ *   PlnUnInitialize      exported for completeness; the host never calls it
+ *
+ * The host calls them in that order. A module is loaded once per process,
+ * on the first request that names its key, and never unloaded. Requests run
+ * on the host's pool threads, several at a time and also for the same action:
+ * PlnOnProcessMessage must be thread-safe. Every export returns 0; the host
+ * does not read the values. A request whose module cannot be loaded or lacks
+ * an export is answered "OnTaskAction InteralErr。" by the host. An exception
+ * must never leave a module (on Windows it ends the process): catch
+ * everything at the exports. */
 
+#ifdef __cplusplus
 #include <cstddef>
 #include <cstdint>
+#define PLN_EXTERN_C extern "C"
+/* One UTF-16 code unit, on every platform. */
+typedef char16_t PlnChar;
+#else
+#include <stddef.h>
+#include <stdint.h>
+#define PLN_EXTERN_C
+typedef uint16_t PlnChar;
+#endif
 
 #if defined(_WIN32)
 #define PLN_CALL __cdecl
-#define PLN_EXPORT extern "C" __declspec(dllexport)
+#define PLN_EXPORT PLN_EXTERN_C __declspec(dllexport)
 #else
 #define PLN_CALL
-#define PLN_EXPORT extern "C" __attribute__((visibility("default")))
+#define PLN_EXPORT PLN_EXTERN_C __attribute__((visibility("default")))
 #endif
 
-// One UTF-16 code unit, on every platform.
-typedef char16_t PlnChar;
+/* The exports' names and types, in the order the host calls them. */
+#define PLN_SYMBOL_INIT "PlnInitiliaze"
+#define PLN_SYMBOL_SETPARAM "PlnSetParam"
+#define PLN_SYMBOL_PROCMESSAGE "PlnOnProcessMessage"
+#define PLN_SYMBOL_UNINIT "PlnUnInitialize"
 
-// Exports of a module, in the order the host calls them.
-typedef int(PLN_CALL* PlnInitiliazeFunc)();
+typedef int(PLN_CALL* PlnInitiliazeFunc)(void);
 typedef int(PLN_CALL* PlnSetParamFunc)(const char* key, intptr_t value);
-// `args` is the request's UTF-16 JSON text. The module writes its answer and
-// a NUL into `answer` and the answer's length in bytes, without the NUL,
-// into `*answer_bytes`, which the host sets to 0 before the call.
+/* `action_key` is the request's action (UTF-8), `args` its UTF-16 JSON text
+ * (the page's text as given; usually an object). The module writes its
+ * answer, UTF-16, and a NUL unit into `answer` and the answer's length in
+ * BYTES of UTF-16 (two per unit), without the NUL, into `*answer_bytes`,
+ * which the host sets to 0 before the call: the answer "ok" is 4 bytes. */
 typedef int(PLN_CALL* PlnOnProcessMessageFunc)(const char* action_key, const PlnChar* args, PlnChar* answer,
                                                int32_t* answer_bytes);
-typedef int(PLN_CALL* PlnUnInitializeFunc)();
+typedef int(PLN_CALL* PlnUnInitializeFunc)(void);
 
-constexpr char SYMBOL_INIT[] = "PlnInitiliaze";
-constexpr char SYMBOL_SETPARAM[] = "PlnSetParam";
-constexpr char SYMBOL_PROCMESSAGE[] = "PlnOnProcessMessage";
-
-// PlnSetParam keys and the host callbacks they carry.
-constexpr char kParamLog[] = "LOG";
-constexpr char kParamWLog[] = "WLOG";
-constexpr char kParamExecCallback[] = "EXEC_CALLBACK";
-// level: 0 information, 1 warning, 2 error, 3 fatal, anything else information.
+/* PlnSetParam keys and the host callbacks they carry. */
+#define PLN_PARAM_LOG "LOG"
+#define PLN_PARAM_WLOG "WLOG"
+#define PLN_PARAM_EXEC_CALLBACK "EXEC_CALLBACK"
+/* A line in the host's daily log; level: 0 information, 1 warning, 2 error,
+ * 3 fatal, anything else information. */
 typedef void(PLN_CALL* HostLogFunc)(int level, const char* text);
 typedef void(PLN_CALL* HostWLogFunc)(int level, const PlnChar* text);
-// Delivers `text` to the page as if it were the answer to request `uid`.
+/* Delivers `text` to the page as if it were an answer to request `uid`: the
+ * page's callback for that uid receives it. Callable from any thread, at any
+ * time, as often as needed (pushes). */
 typedef void(PLN_CALL* HostExecCallbackFunc)(const char* uid, const PlnChar* text);
 
-// The host's answer buffer: a fresh one per call, contents not initialised.
-// An answer holds at most kMaxAnswerUnits code units plus its NUL.
-constexpr size_t kAnswerBufferBytes = 0x1000000;
+/* The host's answer buffer: a fresh one per call, contents not initialised.
+ * An answer holds at most PLN_MAX_ANSWER_UNITS code units plus its NUL; a
+ * longer length is cut to that. */
+#define PLN_ANSWER_BUFFER_BYTES 0x1000000
+#define PLN_MAX_ANSWER_UNITS (PLN_ANSWER_BUFFER_BYTES / 2 - 1)
+
+#ifdef __cplusplus
+constexpr char SYMBOL_INIT[] = PLN_SYMBOL_INIT;
+constexpr char SYMBOL_SETPARAM[] = PLN_SYMBOL_SETPARAM;
+constexpr char SYMBOL_PROCMESSAGE[] = PLN_SYMBOL_PROCMESSAGE;
+constexpr char SYMBOL_UNINIT[] = PLN_SYMBOL_UNINIT;
+constexpr char kParamLog[] = PLN_PARAM_LOG;
+constexpr char kParamWLog[] = PLN_PARAM_WLOG;
+constexpr char kParamExecCallback[] = PLN_PARAM_EXEC_CALLBACK;
+constexpr size_t kAnswerBufferBytes = PLN_ANSWER_BUFFER_BYTES;
 constexpr size_t kAnswerBufferUnits = kAnswerBufferBytes / sizeof(PlnChar);
 constexpr size_t kMaxAnswerUnits = kAnswerBufferUnits - 1;
+static_assert(sizeof(PlnChar) == 2, "a PlnChar is one UTF-16 code unit");
+#endif
 
-#endif  // QOR_COMMON_PLN_INTERFACE_H_
+#endif /* QOR_COMMON_PLN_INTERFACE_H_ */
