@@ -9,6 +9,8 @@ native_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libxrandr-dev libasound2-dev
   zlib1g-dev libgcrypt20-dev
   xvfb xauth x11-utils xdotool openbox locales
+  # automation of the program by WebDriver, and the documented client
+  webkit2gtk-driver python3-selenium
   # the system's texts are Chinese: without a font they render as boxes
   fonts-wqy-microhei
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev

@@ -53,7 +53,13 @@ struct EngineSettings {
   bool local_storage = true;
   bool media_stream = true;
   std::string bridge_origins;  // shell.ini's BridgeOrigins
+  // Started with --automation: a WebDriver (WebKitWebDriver) may drive the
+  // main view. Off otherwise: no automation session is ever answered.
+  bool automation = false;
 };
+
+// The command-line switch that allows WebDriver automation.
+constexpr char16_t kAutomationSwitch[] = u"--automation";
 EngineSettings SettingsFor(const std::string& exe_dir);
 
 // "packages/defaultpage/loaderror.html" below `exe_dir`.

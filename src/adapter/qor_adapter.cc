@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "adapter/qor_adapter.h"
 
 #include <atomic>
@@ -38,6 +40,12 @@ bool IsSubProcess() {
   return arguments && shell::SubProcessTest(*arguments) == 0;
 }
 
+bool AutomationAllowed() {
+  auto arguments = platform::CommandLineArguments();
+  return arguments && std::find(arguments->begin() + (arguments->empty() ? 0 : 1), arguments->end(),
+                                kAutomationSwitch) != arguments->end();
+}
+
 }  // namespace
 
 int Initialize(const char* startup_options, void*) {
@@ -50,6 +58,8 @@ int Initialize(const char* startup_options, void*) {
   std::string exe_dir = platform::ExecutableDir();
   EngineSettings settings = SettingsFor(exe_dir);
   settings.bridge_origins = shell::Settings().BridgeOrigins();
+  settings.automation = AutomationAllowed();
+  if (settings.automation) LOG(WARNING) << "【QorAdapter::Initialize】automation allowed: a WebDriver may drive the page";
   adapter->handler = std::make_unique<ClientHandler>(exe_dir, shell::Settings().ShowDevTools(),
                                                      OriginPolicy(settings.bridge_origins));
   adapter->engine = CreateBrowserEngine(*adapter->handler);

@@ -92,6 +92,11 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
         context_, g_variant_new(kExtensionDataParameters, startup_options.c_str(), handler_.exe_dir().c_str(),
                                 settings.bridge_origins.c_str()));
     g_signal_connect(context_, "download-started", G_CALLBACK(&OnDownloadStarted), this);
+    automation_ = settings.automation;
+    if (automation_) {
+      webkit_web_context_set_automation_allowed(context_, TRUE);
+      g_signal_connect(context_, "automation-started", G_CALLBACK(&OnAutomationStarted), this);
+    }
 
     settings_ = webkit_settings_new();
     g_object_set(settings_, "enable-developer-extras", TRUE, "allow-file-access-from-file-urls",
@@ -162,6 +167,8 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     WebKitWebView* view;
     GtkWidget* window;  // the top-level window of a pop-up; null for the main browser
   };
+  bool automation_ = false;
+
   struct PendingResponse {
     std::string uid;
     std::string text;
@@ -170,7 +177,8 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   WebKitWebView* NewView(WebKitWebView* related) {
     GtkWidget* view = related ? webkit_web_view_new_with_related_view(related)
                               : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings",
-                                                        settings_, nullptr));
+                                                        settings_, "is-controlled-by-automation", automation_,
+                                                        nullptr));
     if (related) webkit_web_view_set_settings(WEBKIT_WEB_VIEW(view), settings_);
     g_signal_connect(view, "create", G_CALLBACK(&OnCreate), this);
     g_signal_connect(view, "close", G_CALLBACK(&OnClose), this);
@@ -183,6 +191,20 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     g_signal_connect(view, "load-changed", G_CALLBACK(&OnLoadChanged), this);
     g_signal_connect(view, "resource-load-started", G_CALLBACK(&OnResourceLoadStarted), this);
     return WEBKIT_WEB_VIEW(view);
+  }
+
+  // A WebDriver session drives the main view; it is given no other.
+  static void OnAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, WebKitEngine* self) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "Qor Shell");
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view",
+                     G_CALLBACK(+[](WebKitAutomationSession*, WebKitEngine* engine) -> WebKitWebView* {
+                       return engine->MainView();
+                     }),
+                     self);
+    LOG(INFO) << "【ClientHandler::Automation】a WebDriver session started";
   }
 
   int Register(WebKitWebView* view, GtkWidget* window) {
