@@ -1,0 +1,36 @@
+#!/bin/sh
+# The Debian package: built with cpack in the Linux build folder, checked by
+# lintian (no errors), its contents extracted into a temporary root, and the
+# demo started from there through the launcher under the current display,
+# answering through the bridge. Usage: deb_test.sh <build folder>
+set -eu
+build=$1
+cd "$build"
+rm -rf dist
+cpack -G DEB >/dev/null
+deb=$(ls dist/*.deb)
+echo "package: $deb"
+lintian --fail-on error --suppress-tags no-manual-page,maintscript-calls-ldconfig "$deb"
+
+root=$(mktemp -d)
+trap 'kill $pid 2>/dev/null || true; rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root/fs"
+for file in usr/bin/qor-shell usr/lib/qor-shell/shell usr/lib/qor-shell/plugins/caddo.pln \
+            usr/lib/qor-shell/libData.so usr/share/applications/qor-shell.desktop; do
+  [ -e "$root/fs/$file" ] || { echo "missing: $file"; exit 1; }
+done
+
+mkdir -p "$root/home"
+HOME="$root/home" XDG_DATA_HOME= "$root/fs/usr/bin/qor-shell" >/dev/null 2>&1 &
+pid=$!
+log_folder="$root/home/.local/share/qor-shell/logs"
+for _ in $(seq 300); do
+  if grep -qs "【setting::PlnOnProcessMessage】findsetting." "$log_folder"/shell_*.log &&
+     grep -qs "【vistel::PlnOnProcessMessage】getwh." "$log_folder"/shell_*.log; then
+    echo "the extracted demo answered through the bridge"
+    exit 0
+  fi
+  sleep 0.1
+done
+echo "no answer from the extracted demo"; cat "$log_folder"/shell_*.log 2>/dev/null || true
+exit 1
