@@ -12,7 +12,7 @@ native_packages=(
   # automation of the program by WebDriver, and the documented client
   webkit2gtk-driver python3-selenium
   # the Debian package and its checks
-  lintian dpkg-dev
+  lintian dpkg-dev nsis
   # the system's texts are Chinese: without a font they render as boxes
   fonts-wqy-microhei
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev
