@@ -112,8 +112,11 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     parent_ = GTK_WIDGET(parent_window);
     host_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(parent_), host_);
-    WebKitWebView* view = NewView(nullptr);
+    // A WebDriver session that came first has been given the main view already.
+    WebKitWebView* view = early_automation_view_ ? early_automation_view_ : NewView(nullptr);
     gtk_box_pack_start(GTK_BOX(host_), GTK_WIDGET(view), TRUE, TRUE, 0);
+    if (early_automation_view_) g_object_unref(early_automation_view_);  // the box holds it now
+    early_automation_view_ = nullptr;
     gtk_widget_show_all(host_);
     gtk_widget_grab_focus(GTK_WIDGET(view));  // keys go to the page
     Register(view, nullptr);
@@ -168,6 +171,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     GtkWidget* window;  // the top-level window of a pop-up; null for the main browser
   };
   bool automation_ = false;
+  WebKitWebView* early_automation_view_ = nullptr;
 
   struct PendingResponse {
     std::string uid;
@@ -201,10 +205,21 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view",
                      G_CALLBACK(+[](WebKitAutomationSession*, WebKitEngine* engine) -> WebKitWebView* {
-                       return engine->MainView();
+                       return engine->ViewForAutomation();
                      }),
                      self);
     LOG(INFO) << "【ClientHandler::Automation】a WebDriver session started";
+  }
+
+  // The main view, made now when the session starts before the main window
+  // (the start-up sequence runs the main loop before it makes the window).
+  WebKitWebView* ViewForAutomation() {
+    if (WebKitWebView* main = MainView()) return main;
+    if (!early_automation_view_) {
+      early_automation_view_ = NewView(nullptr);
+      g_object_ref_sink(early_automation_view_);
+    }
+    return early_automation_view_;
   }
 
   int Register(WebKitWebView* view, GtkWidget* window) {
