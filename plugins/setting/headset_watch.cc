@@ -7,13 +7,12 @@
 
 #include "base2/logging.h"
 #include "base2/text_convert.h"
+#include "common/plugin_identity.h"
 #include "common/qor_core_plugin.h"
 #include "machine.h"
 
 namespace setting {
 namespace {
-
-constexpr char kTag[] = "[V(1/15)]";
 
 std::mutex g_uid_lock;
 std::string g_callback_uid;  // CallbackUid
@@ -31,7 +30,7 @@ bool g_watch_running = false;
 std::string ThreadLabel() { return "[ID:" + std::to_string(CurrentThreadNumber()) + "]"; }
 
 void OnCheckConnect(const std::u16string& state) {
-  LOG(INFO) << kTag << "【setting::OnCheckConnect】" << base2::Utf16ToUtf8(state) << "\n";
+  LOG(INFO) << qor_plugin::kVersionTag << "【setting::OnCheckConnect】" << base2::Utf16ToUtf8(state) << "\n";
   std::string uid;
   {
     std::lock_guard<std::mutex> hold(g_uid_lock);
@@ -57,19 +56,19 @@ bool KeepWatching() {
 }
 
 void DetectHeadphones() {
-  LOG(INFO) << kTag << "【setting::DetectHeadphones】" << ThreadLabel()
+  LOG(INFO) << qor_plugin::kVersionTag << "【setting::DetectHeadphones】" << ThreadLabel()
             << " 非com  监听开始 start 当前耳机检测线程数量：" << g_detect_thread_count;
   FindHeadset();
   ReportState();
   while (KeepWatching()) {
     FindHeadset();
     if (g_headset_found != g_last_headset_state) {
-      LOG(INFO) << kTag << "【setting::DetectHeadphones】" << ThreadLabel() << "change 耳机状态改变";
+      LOG(INFO) << qor_plugin::kVersionTag << "【setting::DetectHeadphones】" << ThreadLabel() << "change 耳机状态改变";
       ReportState();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
-  LOG(INFO) << kTag << "【setting::DetectHeadphones】" << ThreadLabel()
+  LOG(INFO) << qor_plugin::kVersionTag << "【setting::DetectHeadphones】" << ThreadLabel()
             << " 非com  监听结束 stop 当前耳机检测线程数量：" << g_detect_thread_count;
 }
 
@@ -96,10 +95,10 @@ std::string FindHeadset() {
 }
 
 std::u16string GlobalCheck(const std::string& flag) {
-  LOG(INFO) << kTag << "【setting::PlnOnProcessMessage】globlecheck flag:" << base2::SystemToUtf8(flag)
+  LOG(INFO) << qor_plugin::kVersionTag << "【setting::PlnOnProcessMessage】globlecheck flag:" << base2::SystemToUtf8(flag)
             << "isCheck:" << g_is_check;
   if (flag == "1") {
-    LOG(INFO) << kTag << "【setting::PlnOnProcessMessage】globlecheck 开启全局耳机检测  耳机检测线程数量:"
+    LOG(INFO) << qor_plugin::kVersionTag << "【setting::PlnOnProcessMessage】globlecheck 开启全局耳机检测  耳机检测线程数量:"
               << g_detect_thread_count;
     std::lock_guard<std::mutex> hold(g_watch_lock);
     g_is_check = 1;
@@ -107,18 +106,18 @@ std::u16string GlobalCheck(const std::string& flag) {
       g_watch_running = true;
       ++g_detect_thread_count;
       std::thread(&DetectHeadphones).detach();
-      LOG(INFO) << kTag << "【setting::PlnOnProcessMessage】globlecheck 开启线程成功 耳机检测线程数量:"
+      LOG(INFO) << qor_plugin::kVersionTag << "【setting::PlnOnProcessMessage】globlecheck 开启线程成功 耳机检测线程数量:"
                 << g_detect_thread_count;
     }
     return u"1";
   }
-  LOG(INFO) << kTag << "【setting::PlnOnProcessMessage】globlecheck 关闭全局耳机检测 耳机检测线程数量:"
+  LOG(INFO) << qor_plugin::kVersionTag << "【setting::PlnOnProcessMessage】globlecheck 关闭全局耳机检测 耳机检测线程数量:"
             << g_detect_thread_count;
   g_is_check = 0;
   for (int i = 0; i < 20 && g_detect_thread_count >= 1; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
-  LOG(INFO) << kTag << "【setting::PlnOnProcessMessage】globlecheck 等待线程关闭后 耳机检测线程数量:"
+  LOG(INFO) << qor_plugin::kVersionTag << "【setting::PlnOnProcessMessage】globlecheck 等待线程关闭后 耳机检测线程数量:"
             << g_detect_thread_count;
   return u"0";
 }
