@@ -24,6 +24,6 @@ export function watchHeadset(onChange: (plugged: boolean) => void): void {
   if (!cef) return;
   const watch = cef.message.createGuid();
   cef.message.setMessageCallback(watch, (state) => onChange(state === "1"));
-  call("setting", "init", { recieve_callback_id: watch });
-  call("setting", "globlecheck", { flag: "1" });
+  // Requests run in parallel: start the watch once "init" has stored the uid.
+  call("setting", "init", { recieve_callback_id: watch }).then(() => call("setting", "globlecheck", { flag: "1" }));
 }

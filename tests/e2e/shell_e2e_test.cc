@@ -327,8 +327,12 @@ cef.message.setMessageCallback(watch, function (state) {
   cef.message.sendMessage(request, 'setting', state === '1' ? 'hello' : 'destroy', '{}');
   return true;
 });
+// Requests run in parallel: the watch starts once "init" has stored the uid.
+cef.message.setMessageCallback(request, function (answer) {
+  if (answer === 'init ok.') cef.message.sendMessage(request, 'setting', 'globlecheck', JSON.stringify({flag: '1'}));
+  return true;
+});
 cef.message.sendMessage(request, 'setting', 'init', JSON.stringify({recieve_callback_id: watch}));
-cef.message.sendMessage(request, 'setting', 'globlecheck', JSON.stringify({flag: '1'}));
 </script>)HTML");
   std::vector<std::string> variables;
   for (char** variable = environ; *variable; ++variable) variables.push_back(*variable);
