@@ -18,64 +18,64 @@ namespace caddo {
 namespace {
 
 void Init(const PlnChar*, std::u16string& answer) {
-  Log(std::string(kActionPrefix) + "init.");
+  LogTagged(std::string(kActionPrefix) + "init.");
   answer += u"init ok.";
 }
 
 void Destroy(const PlnChar*, std::u16string& answer) {
-  Log(std::string(kActionPrefix) + "destroy.");
+  LogTagged(std::string(kActionPrefix) + "destroy.");
   answer += u"destroy ok.";
 }
 
 // The size in KiB; lengths past 2 GiB are read whole (a 3 GiB file is 3145728).
 void GetSize(const PlnChar* args, std::u16string& answer) {
   const std::string line = std::string(kActionPrefix) + "getsize.";
-  Log(line);
-  std::optional<std::string> path = ReadMember(args, "res");
+  LogTagged(line);
+  std::optional<std::string> path = ReadArgsMemberAsSystemText(args, "res");
   if (!path) {
-    Log(line + "获取文件名失败");
+    LogTagged(line + "获取文件名失败");
     answer += u"获取文件路径失败";
     return;
   }
-  Log(line + "  文件绝对路径：" + Shown(*path));
+  LogTagged(line + "  文件绝对路径：" + Shown(*path));
   if (!Exists(*path)) {
     answer += u"文件不存在";
     return;
   }
   int64_t length = 0;
   if (!FileLength(*path, &length)) {
-    Log(line + "  文件读取失败");
+    LogTagged(line + "  文件读取失败");
     answer += u"文件读取失败";
     return;
   }
   std::string kib = std::to_string(length / 1024);
-  Log(line + "  文件大小：" + kib + "kb");
+  LogTagged(line + "  文件大小：" + kib + "kb");
   answer += base2::Utf8ToUtf16(kib);
 }
 
 void Hide(const PlnChar* args, std::u16string& answer) {
   const std::string line = std::string(kActionPrefix) + "hide.";
-  Log(line);
-  std::optional<std::string> path = ReadMember(args, "res");
+  LogTagged(line);
+  std::optional<std::string> path = ReadArgsMemberAsSystemText(args, "res");
   if (!path) {
-    Log(line + "获取文件或目录失败");
+    LogTagged(line + "获取文件或目录失败");
     answer += u"获取文件或目录失败";
     return;
   }
-  Log(line + "  绝对路径：" + Shown(*path));
+  LogTagged(line + "  绝对路径：" + Shown(*path));
   if (!Exists(*path)) {
-    Log(line + "  文件不存在");
+    LogTagged(line + "  文件不存在");
     answer += u"文件不存在";
     return;
   }
   bool hidden = HideFromUser(*path);
-  Log(line + (hidden ? "  成功" : "  失败"));
+  LogTagged(line + (hidden ? "  成功" : "  失败"));
   answer += hidden ? u"1" : u"0";
 }
 
 void GetWidthHeight(const PlnChar* args, std::u16string& answer) {
-  Log(std::string(kActionPrefix) + "getwh.");
-  std::string path = ReadMember(args, "res").value_or("");
+  LogTagged(std::string(kActionPrefix) + "getwh.");
+  std::string path = ReadArgsMemberAsSystemText(args, "res").value_or("");
   if (!Exists(path)) {
     answer += u"文件不存在";
     return;

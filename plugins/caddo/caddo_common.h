@@ -7,14 +7,14 @@
 #include <string>
 
 #include "common/pln_interface.h"
+#include "common/qor_core_plugin.h"
 
 namespace caddo {
 
 // "【caddo::PlnOnProcessMessage】", the start of most log lines.
 extern const char kActionPrefix[];
 
-// One INFO line of the module log, "[V(1/16)]" then `utf8`.
-void Log(const std::string& utf8);
+using qor_plugin::LogTagged;
 
 // Narrow system text (paths, passwords) as the log's UTF-8.
 std::string Shown(const std::string& system_text);
@@ -24,7 +24,7 @@ std::string Masked(const std::string& secret);
 
 // String member `name` of the arguments in narrow system text; nothing when
 // it is missing or not a JSON string (or the arguments are not an object).
-std::optional<std::string> ReadMember(const PlnChar* args, const char* name);
+using qor_plugin::ReadArgsMemberAsSystemText;
 
 // Spaces (only spaces) cut from both ends.
 std::string TrimSpaces(const std::string& text);

@@ -28,18 +28,18 @@ bool CallData(int ordinal, const char* export_name, const char* logged_as, const
               const std::string& password, const std::string& code) {
   std::unique_ptr<qor_module::CompanionLibrary> library = qor_module::CompanionLibrary::Load("Data");
   if (!library) {
-    Log("Data.dll加载失败 ");
+    LogTagged("Data.dll加载失败 ");
     return false;
   }
   auto work = reinterpret_cast<FileFunction>(library->FindOrdinal(ordinal, export_name));
   if (!work) {
-    Log("Data.dll方法调用失败 ");
+    LogTagged("Data.dll方法调用失败 ");
     return false;
   }
   // Passwords and codes never reach the log, which any user may read.
-  Log(std::string(logged_as) + "文件是：" + Shown(file));
-  Log(std::string(logged_as) + "文件密码是：[" + Masked(password) + "]");
-  Log(std::string(logged_as) + "文件代码是：[" + Masked(code) + "]");
+  LogTagged(std::string(logged_as) + "文件是：" + Shown(file));
+  LogTagged(std::string(logged_as) + "文件密码是：[" + Masked(password) + "]");
+  LogTagged(std::string(logged_as) + "文件代码是：[" + Masked(code) + "]");
   bool no_password = password.empty();
   return work(file.c_str(), 0, no_password ? nullptr : password.c_str(), no_password ? nullptr : code.c_str(), 0, 0,
               0) == 0;
@@ -79,9 +79,9 @@ struct Secrets {
 };
 
 std::optional<Secrets> ReadSecrets(const PlnChar* args) {
-  std::optional<std::string> file = ReadMember(args, "res");
-  std::optional<std::string> password = ReadMember(args, "pwd");
-  std::optional<std::string> code = ReadMember(args, "dict");
+  std::optional<std::string> file = ReadArgsMemberAsSystemText(args, "res");
+  std::optional<std::string> password = ReadArgsMemberAsSystemText(args, "pwd");
+  std::optional<std::string> code = ReadArgsMemberAsSystemText(args, "dict");
   if (!file || !password || !code) return std::nullopt;
   return Secrets{*file, *password, *code};
 }
@@ -89,7 +89,7 @@ std::optional<Secrets> ReadSecrets(const PlnChar* args) {
 }  // namespace
 
 void EncryptAction(const PlnChar* args, std::u16string& answer) {
-  Log(std::string(kActionPrefix) + "jiami.");
+  LogTagged(std::string(kActionPrefix) + "jiami.");
   std::optional<Secrets> secrets = ReadSecrets(args);
   if (!secrets) {
     answer += u"获取参数失败";
@@ -101,7 +101,7 @@ void EncryptAction(const PlnChar* args, std::u16string& answer) {
 // Decrypts with a backup beside the file, restoring it after every failed
 // attempt; without a backup nothing is tried.
 void ExtractAction(const PlnChar* args, std::u16string& answer) {
-  Log(std::string(kActionPrefix) + "extract.");
+  LogTagged(std::string(kActionPrefix) + "extract.");
   std::optional<Secrets> secrets = ReadSecrets(args);
   if (!secrets) {
     answer += u"获取参数失败";
@@ -109,31 +109,31 @@ void ExtractAction(const PlnChar* args, std::u16string& answer) {
   }
   const std::string& file = secrets->file;
   if (!Exists(file)) {
-    Log("要解密的文件不存在：" + Shown(file));
+    LogTagged("要解密的文件不存在：" + Shown(file));
     answer += kNotDecrypted;
     return;
   }
   std::string backup = DriveAndFolderOf(file) + "D_temp";
   std::shared_ptr<std::mutex> backup_lock = BackupLock(backup);
   std::lock_guard<std::mutex> hold(*backup_lock);
-  Log("备份的文件是：" + Shown(backup));
+  LogTagged("备份的文件是：" + Shown(backup));
   std::string backed_up = output2(file, backup);
-  Log("备份结果(1成功，0失败)：" + backed_up);
+  LogTagged("备份结果(1成功，0失败)：" + backed_up);
   if (backed_up != "1") {
     answer += kNotDecrypted;
     return;
   }
   std::u16string result = kNotDecrypted;
   for (int attempt = 0; attempt < kExtractAttempts; ++attempt) {
-    Log("解密文件：" + Shown(file) + "  次数 time:" + std::to_string(attempt));
+    LogTagged("解密文件：" + Shown(file) + "  次数 time:" + std::to_string(attempt));
     result = decrypt(file, secrets->password, secrets->code);
     if (result == kDecrypted) {
-      Log(Shown(file) + "  解密成功  ok！");
+      LogTagged(Shown(file) + "  解密成功  ok！");
       break;
     }
-    Log(Shown(file) + "  解密失败  fail！");
+    LogTagged(Shown(file) + "  解密失败  fail！");
     // The backup is copied over the file in one step: the file is never missing.
-    Log("还原文件结果(1成功，0失败)：" + output2(backup, file));
+    LogTagged("还原文件结果(1成功，0失败)：" + output2(backup, file));
   }
   answer += result;
 }

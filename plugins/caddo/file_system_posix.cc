@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <mutex>
+#include <fstream>
 #include <sstream>
 
 #include "file_system.h"
+#include "platform/replace_file.h"
 
 namespace caddo {
 namespace {
@@ -89,26 +91,17 @@ bool HideFromUser(const std::string& path) {
   std::lock_guard<std::mutex> hold(g_hidden_list_lock);
   std::string list_path = folder + ".hidden";
   std::string list;
-  if (int fd = open(list_path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(fd, buffer, sizeof(buffer))) > 0) list.append(buffer, static_cast<size_t>(got));
-    close(fd);
+  if (std::ifstream stream{list_path, std::ios::binary}) {
+    std::ostringstream read;
+    read << stream.rdbuf();
+    list = read.str();
   }
   std::istringstream lines(list);
   for (std::string line; std::getline(lines, line);) {
     if (line == name) return true;
   }
   if (!list.empty() && list.back() != '\n') list += '\n';
-  list += name + "\n";
-  std::string temp;
-  int fd = CreateTempBeside(list_path, 0644, &temp);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, list.data(), list.size());
-  ok = close(fd) == 0 && ok;
-  if (ok && rename(temp.c_str(), list_path.c_str()) == 0) return true;
-  unlink(temp.c_str());
-  return false;
+  return platform::ReplaceFileContents(list_path, list + name + "\n");
 }
 
 bool CopyFileOver(const std::string& from, const std::string& to) {

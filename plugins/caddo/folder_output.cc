@@ -35,13 +35,13 @@ std::optional<std::string> ChooseFolderPath() {
 // The chooser's answer: a folder ending in a separator, or "-1".
 std::string getPath() {
   const std::string line = std::string(kActionPrefix) + "getPath";
-  Log(line);
+  LogTagged(line);
   std::optional<std::string> folder = ChooseFolderPath();
   if (!folder) {
-    Log(line + ".->getPath()关闭文件夹对话框");
+    LogTagged(line + ".->getPath()关闭文件夹对话框");
     return kNoChoice;
   }
-  Log(line + ".->选择的地址是：" + Shown(*folder));
+  LogTagged(line + ".->选择的地址是：" + Shown(*folder));
   return *folder;
 }
 
@@ -64,16 +64,16 @@ std::string FileNameOf(const std::string& path) {
 // The copy into a folder the user chooses: "1", "0", or "-1" without a choice.
 std::string output(const std::string& source) {
   const std::string line = std::string(kActionPrefix) + "output.->output()";
-  Log(line);
+  LogTagged(line);
   std::optional<std::string> folder = ChooseFolderPath();
   if (!folder) {
-    Log(line + "关闭文件夹对话框");
+    LogTagged(line + "关闭文件夹对话框");
     return kNoChoice;
   }
   std::string name = FileNameOf(source);
-  Log(line + "文件名是：" + Shown(name));
+  LogTagged(line + "文件名是：" + Shown(name));
   std::string target = *folder + name;
-  Log(line + "输出路径是：" + Shown(target));
+  LogTagged(line + "输出路径是：" + Shown(target));
   return CopyFileOver(source, target) ? "1" : "0";
 }
 
@@ -81,31 +81,31 @@ std::string output(const std::string& source) {
 
 std::string output2(const std::string& source, const std::string& target) {
   const std::string line = std::string(kActionPrefix) + "output.->output()";
-  Log(line + "2");
-  Log(line + "输出路径是：" + Shown(target));
+  LogTagged(line + "2");
+  LogTagged(line + "输出路径是：" + Shown(target));
   return CopyFileOver(source, target) ? "1" : "0";
 }
 
 void GetPathAction(const PlnChar*, std::u16string& answer) {
-  Log(std::string(kActionPrefix) + "getpath.");
+  LogTagged(std::string(kActionPrefix) + "getpath.");
   answer += StrToWstr(getPath());
 }
 
 void MakeDirectoryAction(const PlnChar* args, std::u16string& answer) {
   const std::string line = std::string(kActionPrefix) + "makedirectory.";
-  Log(line);
-  std::optional<std::string> name = ReadMember(args, "name");
+  LogTagged(line);
+  std::optional<std::string> name = ReadArgsMemberAsSystemText(args, "name");
   if (!name) {
-    Log(line + "获取文件夹名称失败");
+    LogTagged(line + "获取文件夹名称失败");
     answer += u"-3";
     return;
   }
   if (name->empty()) {
-    Log(line + " 文件夹名字为空");
+    LogTagged(line + " 文件夹名字为空");
     answer += u"-2";
     return;
   }
-  Log(line + "  文件夹名称：" + Shown(*name));
+  LogTagged(line + "  文件夹名称：" + Shown(*name));
   std::string folder = getPath();
   if (folder == kNoChoice) {
     answer += u"-1";
@@ -113,7 +113,7 @@ void MakeDirectoryAction(const PlnChar* args, std::u16string& answer) {
   }
   if (ClimbsOut(*name)) {
     // The new folder stays inside the one the user chose.
-    Log(line + "  创建失败：" + Shown(*name));
+    LogTagged(line + "  创建失败：" + Shown(*name));
     answer += u"0";
     return;
   }
@@ -122,32 +122,32 @@ void MakeDirectoryAction(const PlnChar* args, std::u16string& answer) {
   bool existed = Exists(path);
   path += kSeparator;
   if (existed) {
-    Log(line + "  新文件夹存在 绝对路径：" + Shown(path));
+    LogTagged(line + "  新文件夹存在 绝对路径：" + Shown(path));
     answer += u"2";
     return;
   }
-  Log(line + "  新文件夹不存在 绝对路径：" + Shown(path));
+  LogTagged(line + "  新文件夹不存在 绝对路径：" + Shown(path));
   if (MakeSureDirectoryPathExists(path)) {
-    Log(line + "  创建成功：");
+    LogTagged(line + "  创建成功：");
     answer += u"1";
   } else {
-    Log(line + "  创建失败：");
+    LogTagged(line + "  创建失败：");
     answer += u"0";
   }
 }
 
 void OutputAction(const PlnChar* args, std::u16string& answer) {
   const std::string line = std::string(kActionPrefix) + "output.";
-  Log(line);
-  std::optional<std::string> source = ReadMember(args, "res");
-  std::optional<std::string> target = ReadMember(args, "dis");
+  LogTagged(line);
+  std::optional<std::string> source = ReadArgsMemberAsSystemText(args, "res");
+  std::optional<std::string> target = ReadArgsMemberAsSystemText(args, "dis");
   if (!source || !target) {
-    Log(line + "获取文件名失败");
+    LogTagged(line + "获取文件名失败");
     answer += u"获取文件路径或目标路径失败";
     return;
   }
-  Log(line + "  文件绝对路径：" + Shown(*source));
-  Log(line + "  目标绝对路径：" + Shown(*target));
+  LogTagged(line + "  文件绝对路径：" + Shown(*source));
+  LogTagged(line + "  目标绝对路径：" + Shown(*target));
   if (!Exists(*source)) {
     answer += u"文件不存在";
     return;
@@ -155,10 +155,10 @@ void OutputAction(const PlnChar* args, std::u16string& answer) {
   std::string result;
   if (*target == "0") {
     result = output(*source);
-    Log(line + "  outpyt()2返回值：" + result);
+    LogTagged(line + "  outpyt()2返回值：" + result);
   } else {
     result = output2(*source, *target);
-    Log(line + "  outpyt()返回值：" + result);
+    LogTagged(line + "  outpyt()返回值：" + result);
   }
   answer += base2::Utf8ToUtf16(result);
 }

@@ -27,14 +27,14 @@ struct QuickSfs {
     QuickSfs sfs;
     sfs.library = qor_module::CompanionLibrary::Load("QuickSfs");
     if (!sfs.library) {
-      Log("QuickSfs.dll 加载失败");
+      LogTagged("QuickSfs.dll 加载失败");
       return std::nullopt;
     }
     sfs.open = reinterpret_cast<OpenFunction>(sfs.library->Find("QSFS_Open"));
     sfs.close = reinterpret_cast<CloseFunction>(sfs.library->Find("QSFS_Close"));
     sfs.folder_work = reinterpret_cast<FolderFunction>(sfs.library->Find(folder_export));
     if (!sfs.open || !sfs.close || !sfs.folder_work) {
-      Log("QuickSfs.dll 方法调用失败");
+      LogTagged("QuickSfs.dll 方法调用失败");
       return std::nullopt;
     }
     return sfs;
@@ -50,48 +50,48 @@ std::string HandleText(void* handle) {
 // Runs the packing sequence until the package file exists, at most eleven
 // times; the library's codes are only logged.
 std::u16string pack(const std::string& package, const std::string& folder) {
-  Log("caddo： pack()执行：");
+  LogTagged("caddo： pack()执行：");
   std::optional<QuickSfs> sfs = QuickSfs::Load("QSFS_AddAllFiles");
   if (!sfs) return u"压缩方法执行失败";
-  Log("压缩文件是：" + Shown(package));
+  LogTagged("压缩文件是：" + Shown(package));
   for (int attempt = 0; attempt < kPackAttempts; ++attempt) {
     void* handle = sfs->open(package.c_str(), 2);
-    Log("打开文件的handle：" + HandleText(handle));
+    LogTagged("打开文件的handle：" + HandleText(handle));
     int code = sfs->folder_work(handle, folder.c_str());
-    Log("压缩文件返回0成功，非0失败：" + std::to_string(code));
-    Log("压缩的文件夹是：" + Shown(folder));
+    LogTagged("压缩文件返回0成功，非0失败：" + std::to_string(code));
+    LogTagged("压缩的文件夹是：" + Shown(folder));
     int closing = sfs->close(handle);
-    Log("关闭文件返回0成功，非0失败：" + std::to_string(closing));
+    LogTagged("关闭文件返回0成功，非0失败：" + std::to_string(closing));
     if (Exists(package)) {
-      Log("生成apf成功");
+      LogTagged("生成apf成功");
       break;
     }
-    Log("生成apf失败");
+    LogTagged("生成apf失败");
   }
   return u"压缩方法执行ok";
 }
 
 std::u16string unpack(const std::string& package, const std::string& folder) {
-  Log("caddo： unpack()执行：");
+  LogTagged("caddo： unpack()执行：");
   std::optional<QuickSfs> sfs = QuickSfs::Load("QSFS_ExtractAllFiles");
   if (!sfs) return u"解压方法执行失败";
-  Log("解压文件是：" + Shown(package));
-  Log("解压目的地：" + Shown(folder));
+  LogTagged("解压文件是：" + Shown(package));
+  LogTagged("解压目的地：" + Shown(folder));
   MakeSureDirectoryPathExists(folder + kSeparator);
   void* handle = sfs->open(package.c_str(), 0);
-  Log("打开文件的handle：" + HandleText(handle));
+  LogTagged("打开文件的handle：" + HandleText(handle));
   int code = sfs->folder_work(handle, folder.c_str());
-  Log("解压文件返回0成功，非0失败：" + std::to_string(code));
+  LogTagged("解压文件返回0成功，非0失败：" + std::to_string(code));
   int closing = sfs->close(handle);
-  Log("关闭文件返回0成功，非0失败：" + std::to_string(closing));
+  LogTagged("关闭文件返回0成功，非0失败：" + std::to_string(closing));
   return code == 0 ? u"解压方法执行ok" : u"解压方法执行失败";
 }
 
 void RunPackageAction(const char* key, std::u16string (*work)(const std::string&, const std::string&),
                       const PlnChar* args, std::u16string& answer) {
-  Log(std::string(kActionPrefix) + key + ".");
-  std::optional<std::string> package = ReadMember(args, "res");
-  std::optional<std::string> folder = ReadMember(args, "dis");
+  LogTagged(std::string(kActionPrefix) + key + ".");
+  std::optional<std::string> package = ReadArgsMemberAsSystemText(args, "res");
+  std::optional<std::string> folder = ReadArgsMemberAsSystemText(args, "dis");
   if (!package || !folder) {
     answer += u"获取参数失败";
     return;

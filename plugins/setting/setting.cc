@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "base2/common_function.h"
-#include "base2/logging.h"
 #include "base2/text_convert.h"
 #include "common/qor_core_plugin.h"
 #include "drive_report.h"
@@ -21,18 +19,12 @@ const char kVersionTag[] = "[V(1/15)]";
 namespace setting {
 namespace {
 
-void Log(const std::string& utf8) { LOG(INFO) << qor_plugin::kVersionTag << utf8; }
-
 std::u16string ResolutionText(const Resolution& size) {
   return base2::Utf8ToUtf16(std::to_string(size.first) + "*" + std::to_string(size.second));
 }
 
-// A member in narrow system text; nothing when absent or not a string.
-std::optional<std::string> Member(const PlnChar* args, const char* name) {
-  std::optional<std::string> value = qor_plugin::ReadArgsMember(args, name);
-  if (!value) return std::nullopt;
-  return commonFunction::U2G(*value);
-}
+using qor_plugin::LogTagged;
+using qor_plugin::ReadArgsMemberAsSystemText;
 
 void Init(const PlnChar* args, std::u16string& answer) {
   qor_plugin::LogActionLine("init");
@@ -48,7 +40,7 @@ void Hello(const PlnChar*, std::u16string& answer) {
 }
 
 void Destroy(const PlnChar*, std::u16string& answer) {
-  Log("【setting::PlnOnProcessMessage】destroy.\n");
+  LogTagged("【setting::PlnOnProcessMessage】destroy.\n");
   answer += u"destroy ok.";
 }
 
@@ -58,25 +50,25 @@ void FindSetting(const PlnChar*, std::u16string& answer) {
 }
 
 void SetMetrics(const PlnChar* args, std::u16string& answer) {
-  Log("【setting::setmetrics】开始.");
-  std::optional<std::string> width = Member(args, "param1");
-  std::optional<std::string> height = Member(args, "param2");
+  LogTagged("【setting::setmetrics】开始.");
+  std::optional<std::string> width = ReadArgsMemberAsSystemText(args, "param1");
+  std::optional<std::string> height = ReadArgsMemberAsSystemText(args, "param2");
   if (!width || !height) return;
   std::u16string before = ResolutionText(CurrentResolution());
-  Log("【setting::setmetrics】初始分辨率为：" + base2::Utf16ToUtf8(before));
+  LogTagged("【setting::setmetrics】初始分辨率为：" + base2::Utf16ToUtf8(before));
   bool written = platform::SetProfileValue(".//shell.ini", "ShellConfig", "Screen", base2::Utf16ToUtf8(before));
-  Log(written ? "【setting::setmetrics】初始分辨率写入文件成功" : "【setting::setmetrics】初始分辨率写入文件失败");
+  LogTagged(written ? "【setting::setmetrics】初始分辨率写入文件成功" : "【setting::setmetrics】初始分辨率写入文件失败");
   ChangeResolution(std::atoi(width->c_str()), std::atoi(height->c_str()));
   answer += u"设置分辨率" + StrToWstr(*width) + u"*" + StrToWstr(*height) + u"成功";
 }
 
 void Test(const PlnChar* args, std::u16string& answer) {
-  std::optional<std::string> path = Member(args, "res");
+  std::optional<std::string> path = ReadArgsMemberAsSystemText(args, "res");
   if (!path) {
     answer += u"未获得文件路径，测试失败";
     return;
   }
-  Log("wav文件路径：" + base2::SystemToUtf8(*path));
+  LogTagged("wav文件路径：" + base2::SystemToUtf8(*path));
   if (!PathExists(*path)) {
     answer += u"文件不存在";
     return;
@@ -93,19 +85,19 @@ void GetMetrics(const PlnChar*, std::u16string& answer) {
 
 void CheckMedia(const PlnChar*, std::u16string& answer) {
   std::pair<int, int> counts = WaveDeviceCounts();
-  Log("【setting::setmetrics】checkmedia  waveIn:" + std::to_string(counts.first) +
+  LogTagged("【setting::setmetrics】checkmedia  waveIn:" + std::to_string(counts.first) +
       "  waveOut:" + std::to_string(counts.second));
   std::u16string text = u"设备：" + std::u16string(counts.first || counts.second ? u"1" : u"0") + u"#" +
                         StrToWstr(FindHeadset());
-  Log("【setting::setmetrics】checkmedia  " + base2::SystemToUtf8(wstr2str(text)));
+  LogTagged("【setting::setmetrics】checkmedia  " + base2::SystemToUtf8(wstr2str(text)));
   answer += text;
 }
 
 void GlobleCheck(const PlnChar* args, std::u16string& answer) {
-  Log("【setting::PlnOnProcessMessage】globlecheck 执行\n");
-  std::optional<std::string> flag = Member(args, "flag");
+  LogTagged("【setting::PlnOnProcessMessage】globlecheck 执行\n");
+  std::optional<std::string> flag = ReadArgsMemberAsSystemText(args, "flag");
   if (!flag) {
-    Log("【setting::PlnOnProcessMessage】globlecheck 获取flag参数失败");
+    LogTagged("【setting::PlnOnProcessMessage】globlecheck 获取flag参数失败");
     answer += u"获取flag参数失败";
     return;
   }

@@ -1,7 +1,6 @@
 // The picture tool: width and height of JPEG and PNG files.
 #include <string>
 
-#include "base2/common_function.h"
 #include "base2/logging.h"
 #include "base2/text_convert.h"
 #include "common/qor_core_plugin.h"
@@ -21,15 +20,14 @@ void Init(const PlnChar*, std::u16string& answer) {
 
 void GetWidthHeight(const PlnChar* args, std::u16string& answer) {
   qor_plugin::LogActionLine("getwh");
-  std::optional<std::string> file = qor_plugin::ReadArgsMember(args, "res");
-  if (!file) {
+  std::optional<std::string> path = qor_plugin::ReadArgsMemberAsSystemText(args, "res");
+  if (!path) {
     answer += u"获取文件名失败";
     return;
   }
-  std::string path = commonFunction::U2G(*file);
   int width = 0;
   int height = 0;
-  int result = GetPicWidthHeight(path.c_str(), &width, &height);
+  int result = GetPicWidthHeight(path->c_str(), &width, &height);
   answer += result == 0 ? base2::Utf8ToUtf16(std::to_string(width) + "*" + std::to_string(height))
                         : PictureSizeFailureText(result);
 }

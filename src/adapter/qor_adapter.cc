@@ -35,15 +35,10 @@ std::mutex& AdapterLock() {
 std::atomic<QorAdapter*> g_adapter{nullptr};
 std::atomic<OnNotifyFunc> g_on_notify{nullptr};
 
-bool IsSubProcess() {
-  auto arguments = platform::CommandLineArguments();
-  return arguments && shell::SubProcessTest(*arguments) == 0;
-}
+bool IsSubProcess(const std::vector<std::u16string>& arguments) { return shell::SubProcessTest(arguments) == 0; }
 
-bool AutomationAllowed() {
-  auto arguments = platform::CommandLineArguments();
-  return arguments && std::find(arguments->begin() + (arguments->empty() ? 0 : 1), arguments->end(),
-                                kAutomationSwitch) != arguments->end();
+bool AutomationAllowed(const std::vector<std::u16string>& arguments) {
+  return arguments.size() > 1 && std::find(arguments.begin() + 1, arguments.end(), kAutomationSwitch) != arguments.end();
 }
 
 }  // namespace
@@ -53,12 +48,13 @@ int Initialize(const char* startup_options, void*) {
   if (g_adapter.load()) return 1;  // a second call finds the adapter made
   // The engine starts helper processes of its own, never this executable:
   // a process started as a sub-process has nothing left to do.
-  if (IsSubProcess()) return -1;
+  std::vector<std::u16string> arguments = platform::CommandLineArguments().value_or(std::vector<std::u16string>{});
+  if (IsSubProcess(arguments)) return -1;
   auto* adapter = new QorAdapter;
   std::string exe_dir = platform::ExecutableDir();
   EngineSettings settings = SettingsFor(exe_dir);
   settings.bridge_origins = shell::Settings().BridgeOrigins();
-  settings.automation = AutomationAllowed();
+  settings.automation = AutomationAllowed(arguments);
   if (settings.automation) LOG(WARNING) << "【QorAdapter::Initialize】automation allowed: a WebDriver may drive the page";
   adapter->handler = std::make_unique<ClientHandler>(exe_dir, shell::Settings().ShowDevTools(),
                                                      OriginPolicy(settings.bridge_origins));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base2/common_function.h"
 #include "base2/logging.h"
 #include "base2/string_util.h"
 #include "base2/text_convert.h"
@@ -89,6 +90,14 @@ std::optional<std::string> ReadArgsMember(const PlnChar* args, const char* name)
   if (member == object->end() || !member->is_string()) return std::nullopt;
   return member->get<std::string>();
 }
+
+std::optional<std::string> ReadArgsMemberAsSystemText(const PlnChar* args, const char* name) {
+  std::optional<std::string> value = ReadArgsMember(args, name);
+  if (!value) return std::nullopt;
+  return commonFunction::U2G(*value);
+}
+
+void LogTagged(const std::string& utf8) { LOG(INFO) << kVersionTag << utf8; }
 
 void LogActionLine(const char* key) {
   LOG(INFO) << kVersionTag << "【" << kModuleName << "::PlnOnProcessMessage】" << key << ".";

@@ -39,6 +39,9 @@ namespace qor_plugin {
 // nothing when the arguments are not a JSON object or the member is missing
 // or not a string.
 std::optional<std::string> ReadArgsMember(const PlnChar* args, const char* name);
+// The same converted to narrow system text (commonFunction::U2G), the form
+// in which modules pass paths and passwords to the system.
+std::optional<std::string> ReadArgsMemberAsSystemText(const PlnChar* args, const char* name);
 
 // One action of a module: its lower-case key and the work, which sets the answer.
 struct PluginAction {
@@ -62,6 +65,8 @@ int RunProcessMessage(const PluginAction* actions, size_t action_count, const ch
 
 // "【<module>::PlnOnProcessMessage】<key>.", the line most actions begin with.
 void LogActionLine(const char* key);
+// One INFO line of the module's own: its version tag, then `utf8`.
+void LogTagged(const std::string& utf8);
 
 }  // namespace qor_plugin
 
