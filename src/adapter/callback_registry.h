@@ -33,8 +33,8 @@ struct BridgeDocument {
 //    the first registered for the uid in a live document of the same origin;
 //    it is dropped when the asking document is not live;
 //  - a module's own message goes to the first registered for its uid in a
-//    live document of the page's main origin or, with a BridgeOrigins list,
-//    of a listed origin.
+//    live document of the page's main origin or, unless every origin gets
+//    the bridge ("*"), of an allowed origin.
 // The lock is re-entrant: a callback that runs during delivery may register
 // and remove callbacks. Web process main thread in practice; thread-safe.
 template <typename Callable>
@@ -146,7 +146,7 @@ class CallbackRegistry {
       auto document = documents_.find(r.document);
       if (document == documents_.end() || !document->second.live) return false;
       const std::string& origin = document->second.origin;
-      return (!main_origin.empty() && origin == main_origin) || (policy.restricted() && policy.Lists(origin));
+      return (!main_origin.empty() && origin == main_origin) || (!policy.everyone() && policy.Allows(origin));
     });
     return Call(chosen, invoke);
   }

@@ -9,14 +9,19 @@ namespace Adapter {
 bool ClientHandler::OnRequest(const std::string& uid, const std::string& plugin_key, const std::string& action_key,
                               const std::u16string& args, const std::string& origin, RequestSource source) {
   if (!forwarder_ || !AllowsPage(origin, kRequestMessage)) return false;
+  if (!policy_.AllowsModule(origin, plugin_key)) {
+    LOG(ERROR) << "【ClientHandler::OnRequest】refused a request for module \"" << plugin_key << "\" from a page of \""
+               << origin << "\", which BridgeOrigins does not give that module";
+    return false;
+  }
   forwarder_(router_.Track(uid, source), plugin_key, action_key, args);
   return true;
 }
 
 bool ClientHandler::AllowsPage(const std::string& origin, const char* what) const {
   if (policy_.Allows(origin)) return true;
-  LOG(ERROR) << "【ClientHandler::OnProcessMessageReceived】refused " << what << " from a page of \""
-             << (origin.empty() ? "an opaque origin" : origin) << "\", which BridgeOrigins does not list";
+  LOG(ERROR) << "【ClientHandler::AllowsPage】refused " << what << " from a page of "
+             << (origin.empty() ? "an opaque origin" : "\"" + origin + "\"") << ", which BridgeOrigins does not allow";
   return false;
 }
 

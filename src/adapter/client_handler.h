@@ -19,14 +19,14 @@ using RequestForwarderFunc = void (*)(std::string uid, std::string plugin_key, s
 // decisions. The engine binding calls it on the UI thread.
 class ClientHandler {
  public:
-  ClientHandler(std::string exe_dir, std::string show_dev_tools, OriginPolicy policy = OriginPolicy())
+  ClientHandler(std::string exe_dir, std::string show_dev_tools, OriginPolicy policy)
       : exe_dir_(std::move(exe_dir)), show_dev_tools_(std::move(show_dev_tools)), policy_(std::move(policy)) {}
 
   void SetRequestForwarder(RequestForwarderFunc forwarder) { forwarder_ = forwarder; }
 
   // A "Request" from a page document of `origin`; true when it was passed on.
-  // A page of an origin BridgeOrigins does not list is refused with an error
-  // line and gets no answer.
+  // A page of an origin the policy does not allow, or asking for a module
+  // its origin is not given, is refused with an error line and gets no answer.
   bool OnRequest(const std::string& uid, const std::string& plugin_key, const std::string& action_key,
                  const std::u16string& args, const std::string& origin, RequestSource source);
   // Whether a page of `origin` may use `what` (a message name); an error line when not.

@@ -1,6 +1,7 @@
 #include "adapter/origin_policy.h"
 
 #include <cctype>
+#include <optional>
 #include <sstream>
 
 namespace Qor {
@@ -17,6 +18,27 @@ std::string DefaultPort(const std::string& scheme) {
   if (scheme == "https" || scheme == "wss") return "443";
   if (scheme == "ftp") return "21";
   return "";
+}
+
+bool IsFilePath(const std::string& text) {
+  if (!text.empty() && (text[0] == '/' || text[0] == '\\')) return true;
+  return text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+         (text[2] == '\\' || text[2] == '/');
+}
+
+// The origin an entry names, or nothing when it names none exactly: a path,
+// a query or user information would make the entry mean something else.
+std::optional<std::string> EntryOrigin(const std::string& text) {
+  std::string lower = Lower(text);
+  if (lower == "file" || lower == "file:" || lower == "file://" || lower == "file:///") return std::string("file");
+  size_t start = lower.find("://");
+  if (start == std::string::npos) return std::nullopt;
+  std::string authority = lower.substr(start + 3);
+  if (!authority.empty() && authority.back() == '/') authority.pop_back();
+  if (authority.find_first_of("/?#@\\") != std::string::npos) return std::nullopt;
+  std::string origin = OriginOf(lower);
+  if (origin.empty() || origin == "file") return std::nullopt;
+  return origin;
 }
 
 }  // namespace
@@ -47,14 +69,81 @@ std::string OriginOf(const std::string& url) {
   return origin;
 }
 
-OriginPolicy::OriginPolicy(const std::string& listed) {
+std::string HomeOriginOf(const std::string& home_url) {
+  return IsFilePath(home_url) ? "file" : OriginOf(home_url);
+}
+
+OriginPolicy::OriginPolicy(const std::string& listed, const std::string& home_url) {
   std::istringstream words(listed);
   std::string word;
+  bool any = false;
   while (words >> word) {
-    restricted_ = true;
-    std::string origin = OriginOf(Lower(word) == "file" ? "file:" : word);
-    if (!origin.empty()) origins_.insert(origin);
+    any = true;
+    if (word == "*") {
+      everyone_ = true;
+      continue;
+    }
+    size_t equals = word.find('=');
+    std::optional<std::string> origin = EntryOrigin(word.substr(0, equals));
+    if (!origin) {
+      problems_.push_back("\"" + word + "\" is not an origin (scheme://host[:port] or file); ignored");
+      continue;
+    }
+    std::optional<std::set<std::string>> modules;
+    if (equals != std::string::npos) {
+      modules.emplace();
+      std::istringstream keys(word.substr(equals + 1));
+      std::string key;
+      while (std::getline(keys, key, ',')) {
+        if (!key.empty()) modules->insert(Lower(key));
+      }
+    }
+    auto [entry, added] = origins_.emplace(*origin, modules);
+    if (!added) {
+      // Two entries for one origin: it may call what either gives.
+      if (!entry->second || !modules) {
+        entry->second.reset();
+      } else {
+        entry->second->insert(modules->begin(), modules->end());
+      }
+    }
   }
+  if (!any) {
+    std::string home = HomeOriginOf(home_url);
+    if (home.empty()) {
+      problems_.push_back("the home page \"" + home_url + "\" has no origin of its own; no page gets the bridge");
+    } else {
+      origins_.emplace(home, std::nullopt);
+    }
+  }
+}
+
+bool OriginPolicy::Allows(const std::string& origin) const {
+  return everyone_ || (!origin.empty() && origins_.count(origin) > 0);
+}
+
+bool OriginPolicy::AllowsModule(const std::string& origin, const std::string& plugin_key) const {
+  if (everyone_) return true;
+  auto entry = origins_.find(origin);
+  if (origin.empty() || entry == origins_.end()) return false;
+  return !entry->second || entry->second->count(Lower(plugin_key)) > 0;
+}
+
+std::string OriginPolicy::Describe() const {
+  if (everyone_) return "*";
+  std::string text;
+  for (const auto& [origin, modules] : origins_) {
+    if (!text.empty()) text += " ";
+    text += origin;
+    if (!modules) continue;
+    text += "=";
+    bool first = true;
+    for (const std::string& key : *modules) {
+      text += (first ? "" : ",") + key;
+      first = false;
+    }
+  }
+  return text.empty() ? "(none)" : text;
 }
 
 }  // namespace Adapter

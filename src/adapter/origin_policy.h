@@ -1,8 +1,11 @@
 #ifndef QOR_ADAPTER_ORIGIN_POLICY_H_
 #define QOR_ADAPTER_ORIGIN_POLICY_H_
 
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Qor {
 namespace Adapter {
@@ -13,22 +16,44 @@ namespace Adapter {
 // anything unparsable) otherwise.
 std::string OriginOf(const std::string& url);
 
-// Which pages get the bridge, from shell.ini's BridgeOrigins: a
-// space-separated list of origins and the word "file". Without a list every
-// page does. A list none of whose entries is an origin lets no page in.
+// The origin of the home page as shell.ini's URL gives it: a file path
+// (absolute, "C:\..." or "/...") is "file", an address its origin.
+std::string HomeOriginOf(const std::string& home_url);
+
+// Which pages get the bridge and which modules each may call, from
+// shell.ini's BridgeOrigins and the home page:
+//  - no entries: the home page's origin only, every module;
+//  - "*": every frame of every origin (opaque ones too), every module;
+//  - otherwise the listed origins only. An entry is an origin or the word
+//    "file", optionally followed by "=" and the module keys it may call
+//    ("https://cdn.example.com=vistel,setting"); without "=" every module.
+// Entries are separated by white space. An entry that is not an origin is
+// reported in problems() and ignored, never shortened into another origin.
 // Immutable once made; thread-safe.
 class OriginPolicy {
  public:
+  // Lets nobody in.
   OriginPolicy() = default;
-  explicit OriginPolicy(const std::string& listed);
+  OriginPolicy(const std::string& listed, const std::string& home_url);
 
-  bool restricted() const { return restricted_; }
-  bool Allows(const std::string& origin) const { return !restricted_ || Lists(origin); }
-  bool Lists(const std::string& origin) const { return !origin.empty() && origins_.count(origin) > 0; }
+  bool everyone() const { return everyone_; }
+  // Whether documents of `origin` get the bridge ("" is an opaque origin).
+  bool Allows(const std::string& origin) const;
+  // Whether a document of `origin` may call module `plugin_key` (compared
+  // without regard to ASCII case, as the module's file name would be found
+  // on Windows).
+  bool AllowsModule(const std::string& origin, const std::string& plugin_key) const;
+
+  // One text per entry that could not be used, for the log.
+  const std::vector<std::string>& problems() const { return problems_; }
+  // The allowed origins, for the log ("*" for everyone).
+  std::string Describe() const;
 
  private:
-  bool restricted_ = false;
-  std::set<std::string> origins_;
+  bool everyone_ = false;
+  // Origin -> its modules (lower case); none: every module.
+  std::map<std::string, std::optional<std::set<std::string>>> origins_;
+  std::vector<std::string> problems_;
 };
 
 }  // namespace Adapter

@@ -12,7 +12,6 @@
 #include "base2/text_convert.h"
 #include "platform/command_line.h"
 #include "platform/paths.h"
-#include "shell/shell_settings.h"
 #include "shell/startup_options.h"
 
 namespace Qor {
@@ -31,6 +30,23 @@ std::mutex& AdapterLock() {
   return *lock;
 }
 
+AdapterSettings& Configured() {
+  static auto* settings = new AdapterSettings;
+  return *settings;
+}
+
+// The policy's problems and breadth, once, at start.
+void LogPolicy(const OriginPolicy& policy) {
+  for (const std::string& problem : policy.problems()) {
+    LOG(ERROR) << "【QorAdapter::Initialize】BridgeOrigins: " << problem;
+  }
+  if (policy.everyone()) {
+    LOG(WARNING) << "【QorAdapter::Initialize】BridgeOrigins=*: every page of every origin may call every module";
+  } else {
+    LOG(INFO) << "【QorAdapter::Initialize】pages that get the bridge: " << policy.Describe();
+  }
+}
+
 // Written under AdapterLock; read by SendResponse from any thread.
 std::atomic<QorAdapter*> g_adapter{nullptr};
 std::atomic<OnNotifyFunc> g_on_notify{nullptr};
@@ -43,6 +59,11 @@ bool AutomationAllowed(const std::vector<std::u16string>& arguments) {
 
 }  // namespace
 
+void Configure(const AdapterSettings& settings) {
+  std::lock_guard<std::mutex> hold(AdapterLock());
+  Configured() = settings;
+}
+
 int Initialize(const char* startup_options, void*) {
   std::lock_guard<std::mutex> hold(AdapterLock());
   if (g_adapter.load()) return 1;  // a second call finds the adapter made
@@ -53,11 +74,14 @@ int Initialize(const char* startup_options, void*) {
   auto* adapter = new QorAdapter;
   std::string exe_dir = platform::ExecutableDir();
   EngineSettings settings = SettingsFor(exe_dir);
-  settings.bridge_origins = shell::Settings().BridgeOrigins();
+  const AdapterSettings& configured = Configured();
+  settings.bridge_origins = configured.bridge_origins;
+  settings.home_url = configured.home_url;
   settings.automation = AutomationAllowed(arguments);
   if (settings.automation) LOG(WARNING) << "【QorAdapter::Initialize】automation allowed: a WebDriver may drive the page";
-  adapter->handler = std::make_unique<ClientHandler>(exe_dir, shell::Settings().ShowDevTools(),
-                                                     OriginPolicy(settings.bridge_origins));
+  OriginPolicy policy(settings.bridge_origins, settings.home_url);
+  LogPolicy(policy);
+  adapter->handler = std::make_unique<ClientHandler>(exe_dir, configured.show_dev_tools, std::move(policy));
   adapter->engine = CreateBrowserEngine(*adapter->handler);
   adapter->engine->Start(settings, startup_options ? startup_options : "");
   g_adapter.store(adapter);

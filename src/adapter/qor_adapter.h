@@ -12,6 +12,15 @@
 namespace Qor {
 namespace Adapter {
 
+// What the adapter takes from shell.ini; the shell hands it over before
+// Initialize (the adapter reads no settings of its own).
+struct AdapterSettings {
+  std::string home_url;        // UTF-8: the home page's address or file path
+  std::string bridge_origins;  // BridgeOrigins, whole
+  std::string show_dev_tools;  // ShowDevTools
+};
+void Configure(const AdapterSettings& settings);
+
 using OnNotifyFunc = void (*)(const char* uid, const char* plugin_key, const char* action_key, const PlnChar* args);
 using UnInitCompletedFunc = void (*)();
 

@@ -149,9 +149,10 @@ ProfileReader::~ProfileReader() = default;
 
 bool ProfileReader::unreadable() const { return impl_->unreadable; }
 
-std::string ProfileReader::Read(const char* section, const char* key, const char* default_value) const {
+std::string ProfileReader::Read(const char* section, const char* key, const char* default_value,
+                                size_t max_bytes) const {
   std::optional<std::string> value = impl_->file.Find(section, key);
-  return base2::CutUtf8(value ? *value : std::string(default_value), kMaxValueBytes);
+  return base2::CutUtf8(value ? *value : std::string(default_value), max_bytes);
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 
 #include "adapter/qor_adapter.h"
 #include "base2/logging.h"
+#include "base2/text_convert.h"
 #include "core/qor_core.h"
 #include "platform/command_line.h"
 #include "platform/instance_counter.h"
@@ -39,6 +40,8 @@ int RunShell(void* instance, int show_command) {
   }
   if (SingleInstanceTest(*arguments, settings.MultiApp()) == 1) return 1;
   std::string options = BuildStartupOptions(*arguments, settings.ShowDevTools());
+  Qor::Adapter::Configure({base2::SystemToUtf8(settings.HomePageUrl()), settings.BridgeOrigins(),
+                           settings.ShowDevTools()});
   if (Qor::Adapter::Initialize(options.c_str(), instance) <= 0) return 1;
   arguments.reset();
 

@@ -60,7 +60,11 @@ ShellSettings ShellSettings::Load(const std::string& ini_path, const std::string
   platform::ProfileReader reader(ini_path);
   settings.unreadable_file_ = reader.unreadable();
   for (size_t i = 0; i < kSettingCount; ++i) {
-    settings.fields_[i] = reader.Read(kSettingTable[i].section, kSettingTable[i].key, kSettingTable[i].default_value);
+    // Our own list is read whole: a cut entry could name another origin.
+    size_t max_bytes = i == kBridgeOrigins ? platform::ProfileReader::kMaxLongValueBytes
+                                           : platform::ProfileReader::kMaxValueBytes;
+    settings.fields_[i] =
+        reader.Read(kSettingTable[i].section, kSettingTable[i].key, kSettingTable[i].default_value, max_bytes);
   }
   // "\folder\page.html" names a file below the executable's folder.
   std::string& url = settings.fields_[kUrl];

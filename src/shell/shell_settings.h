@@ -15,7 +15,7 @@ enum SettingField : size_t {
   kSDTest, kAutoUpgrade, kShowDevTools, kMultiApp, kCloseApp, kProductName, kProductId,
   kProductPages, kProductVersion, kOnLineEval, kEvalRegion, kClientRegion, kConfigsService,
   kVersion, kClearTemp, kTimeStamp,
-  kBridgeOrigins,  // ours: which page origins get the bridge (empty: all)
+  kBridgeOrigins,  // ours: which page origins get the bridge (empty: the home page's)
   kSettingCount
 };
 
@@ -27,7 +27,7 @@ struct SettingEntry {
 extern const std::array<SettingEntry, kSettingCount> kSettingTable;
 
 // The read-only record of shell.ini. Fields are narrow system text, at most
-// 259 bytes each. Switches are compared whole with "0" or "1" by the callers.
+// 259 bytes each (BridgeOrigins up to 32767, read whole). Switches are compared whole with "0" or "1" by the callers.
 // Immutable once loaded, so thread-safe.
 class ShellSettings {
  public:

@@ -34,7 +34,7 @@ class CallbackRegistryTest : public testing::Test {
     registry_.DeliverAnswer(asking, uid, [&](const Registry::Record& r) { return !(who = r.function).empty(); });
     return who;
   }
-  std::string Push(const std::string& uid, const OriginPolicy& policy = OriginPolicy()) {
+  std::string Push(const std::string& uid, const OriginPolicy& policy = OriginPolicy("*", "")) {
     std::string who;
     registry_.DeliverPush(1, uid, policy, [&](const Registry::Record& r) { return !(who = r.function).empty(); });
     return who;
@@ -67,10 +67,11 @@ TEST_F(CallbackRegistryTest, AnswersAndPushesNeverCrossOrigins) {
   EXPECT_EQ(Answer(other, "shared"), "");
   EXPECT_EQ(Push("secret"), "main's");
   EXPECT_EQ(Push("shared"), "same-origin frame's");
-  // With a BridgeOrigins list, pushes may also reach the listed origins.
+  // Unless every origin gets the bridge, pushes may also reach the other allowed origins.
   registry_.Register(other, "only-other", "", "other's");
   EXPECT_EQ(Push("only-other"), "");
-  EXPECT_EQ(Push("only-other", OriginPolicy("http://a http://b")), "other's");
+  EXPECT_EQ(Push("only-other", OriginPolicy("http://a", "")), "");
+  EXPECT_EQ(Push("only-other", OriginPolicy("http://a http://b", "")), "other's");
 }
 
 TEST_F(CallbackRegistryTest, DocumentsTakeTheirRecordsAlongExceptInTheBackForwardCache) {
@@ -120,7 +121,7 @@ TEST_F(CallbackRegistryTest, CallbackMayRegisterAndRemoveDuringDelivery) {
   EXPECT_EQ(Answer(main, "new"), "new");
 }
 
-TEST(OriginPolicyTest, OriginsOfAddressesAndTheList) {
+TEST(OriginPolicyTest, OriginsOfAddresses) {
   const std::pair<const char*, const char*> kOrigins[] = {
       {"file:///home/a/index.html", "file"},
       {"HTTP://Example.COM:80/a?b#c", "http://example.com"},
@@ -134,23 +135,65 @@ TEST(OriginPolicyTest, OriginsOfAddressesAndTheList) {
   };
   for (const auto& [url, origin] : kOrigins) EXPECT_EQ(OriginOf(url), origin) << url;
 
-  OriginPolicy open;
-  EXPECT_TRUE(open.Allows("http://anything") && open.Allows("") && !open.restricted());
-  OriginPolicy listed("file  https://App.example.com/ http://127.0.0.1:8080");
-  EXPECT_TRUE(listed.Allows("file"));
-  EXPECT_TRUE(listed.Allows("https://app.example.com"));
-  EXPECT_TRUE(listed.Allows("http://127.0.0.1:8080"));
-  EXPECT_FALSE(listed.Allows("http://127.0.0.1:8081"));
-  EXPECT_FALSE(listed.Allows(""));
-  // A list with nothing usable in it lets nobody in, rather than everybody.
-  EXPECT_FALSE(OriginPolicy("nonsense").Allows("file"));
+}
+
+TEST(OriginPolicyTest, TheHomeOriginByDefaultTheListOrEveryone) {
+  struct Case {
+    const char* listed;
+    const char* home;
+    std::vector<std::string> allowed, refused;
+  };
+  const Case kCases[] = {
+      // No list: the home page's own origin, however the URL is written.
+      {"", "http://App.example.com:80/start?x#y", {"http://app.example.com"}, {"https://app.example.com", "file", ""}},
+      {"  ", "https://app.example.com:8443/", {"https://app.example.com:8443"}, {"https://app.example.com"}},
+      {"", "C:\\Program Files\\app\\index.html", {"file"}, {"http://127.0.0.1"}},
+      {"", "/opt/app/packages/index.html", {"file"}, {""}},
+      {"", "file:///opt/app/index.html", {"file"}, {""}},
+      {"", "about:blank", {}, {"", "file", "http://a"}},
+      // A list replaces the default.
+      {"file  https://App.example.com/ http://127.0.0.1:8080", "http://home.example.com",
+       {"file", "https://app.example.com", "http://127.0.0.1:8080"},
+       {"http://127.0.0.1:8081", "http://home.example.com", ""}},
+      // Entries that are not origins are ignored, never shortened into one;
+      // a list with nothing usable lets nobody in.
+      {"nonsense https://a.example.com/path http://user@b.example.com https://c.example.com?x", "file:///x",
+       {}, {"file", "https://a.example.com", "http://b.example.com", "https://c.example.com"}},
+      {"*", "http://home.example.com", {"http://anything", "", "file"}, {}},
+  };
+  for (const Case& c : kCases) {
+    OriginPolicy policy(c.listed, c.home);
+    for (const std::string& origin : c.allowed) EXPECT_TRUE(policy.Allows(origin)) << c.listed << " / " << origin;
+    for (const std::string& origin : c.refused) EXPECT_FALSE(policy.Allows(origin)) << c.listed << " / " << origin;
+  }
+  EXPECT_EQ(OriginPolicy("nonsense https://a.example.com/path", "x").problems().size(), 2u);
+  EXPECT_EQ(OriginPolicy("", "about:blank").problems().size(), 1u);
+  EXPECT_TRUE(OriginPolicy("", "file:///x").problems().empty());
+  EXPECT_FALSE(OriginPolicy().Allows("file"));
+}
+
+TEST(OriginPolicyTest, EntriesMayNameTheirModules) {
+  OriginPolicy policy("file https://cdn.example.com=vistel,Setting https://none.example.com= https://two.example.com=a "
+                      "https://two.example.com=b",
+                      "");
+  EXPECT_TRUE(policy.AllowsModule("file", "caddo"));
+  EXPECT_TRUE(policy.AllowsModule("https://cdn.example.com", "vistel"));
+  EXPECT_TRUE(policy.AllowsModule("https://cdn.example.com", "SETTING"));
+  EXPECT_FALSE(policy.AllowsModule("https://cdn.example.com", "caddo"));
+  EXPECT_TRUE(policy.Allows("https://none.example.com"));
+  EXPECT_FALSE(policy.AllowsModule("https://none.example.com", "vistel"));
+  EXPECT_TRUE(policy.AllowsModule("https://two.example.com", "a") && policy.AllowsModule("https://two.example.com", "b"));
+  EXPECT_FALSE(policy.AllowsModule("https://other.example.com", "vistel"));
+  EXPECT_TRUE(OriginPolicy("*", "").AllowsModule("", "caddo"));
+  EXPECT_EQ(policy.Describe(),
+            "file https://cdn.example.com=setting,vistel https://none.example.com= https://two.example.com=a,b");
 }
 
 std::vector<std::string> g_forwarded;
 void RecordForward(std::string uid, std::string, std::string, std::u16string) { g_forwarded.push_back(uid); }
 
 TEST(ClientHandlerTest, PagesOfUnlistedOriginsAreRefusedWithAnErrorLine) {
-  ClientHandler handler("exe", "1", OriginPolicy("https://app.example.com"));
+  ClientHandler handler("exe", "1", OriginPolicy("https://app.example.com https://cdn.example.com=vistel", ""));
   handler.SetRequestForwarder(&RecordForward);
   g_forwarded.clear();
   testsupport::LogCapture log;
@@ -159,6 +202,10 @@ TEST(ClientHandlerTest, PagesOfUnlistedOriginsAreRefusedWithAnErrorLine) {
   EXPECT_TRUE(g_forwarded.empty());
   EXPECT_TRUE(log.Contains(":ERROR:client_handler(")) << log.Contents();
   EXPECT_TRUE(log.Contains("refused Request from a page of \"https://evil.example.com\"")) << log.Contents();
+  EXPECT_TRUE(log.Contains("refused OpenFile from a page of an opaque origin")) << log.Contents();
+  EXPECT_FALSE(handler.OnRequest("uid", "caddo", "copy", u"{}", "https://cdn.example.com", {1, 2}));
+  EXPECT_TRUE(log.Contains("refused a request for module \"caddo\" from a page of \"https://cdn.example.com\""))
+      << log.Contents();
   EXPECT_TRUE(handler.OnRequest("uid", "vistel", "getwh", u"{}", "https://app.example.com", {1, 2}));
   ASSERT_EQ(g_forwarded.size(), 1u);
   RequestRouter::Route route = handler.RouteAnswer(g_forwarded[0]);

@@ -1,10 +1,8 @@
 // The bridge end to end on Linux: a real WebKitGTK view under Xvfb, a real
 // page, the real core and real modules loaded from the plugins folder.
-#include <arpa/inet.h>
 #include <signal.h>
-#include <gtk/gtk.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
+#include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -23,6 +21,7 @@
 #include "core/qor_core.h"
 #include "platform/paths.h"
 #include "support/log_capture.h"
+#include "support/page_server_posix.h"
 #include "support/temp_dir.h"
 
 namespace Qor {
@@ -85,6 +84,9 @@ class BridgeTest : public testing::Test {
     // used) ends it, which the tests then see.
     setenv("G_DEBUG", "fatal-criticals", 1);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display";
+    // Pages of several origins talk to the bridge here; which origins may is
+    // the conformance page's subject (shell_e2e_test).
+    Configure({"", "*", "1"});
     ASSERT_EQ(Initialize(R"({"ShowDevTools":"1","lang":"zh"})", nullptr), 1);
     SetOnNotify(&RecordingHandleRequest);
     Core::StartCore();
@@ -324,71 +326,8 @@ TEST_F(BridgeTest, OneFileDialogAtATime) {
   Spin(200);
 }
 
-// A server on loopback that accepts and never answers; once closed, its
-// port refuses connections.
-class SilentServer {
- public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    listen(fd_, 8);
-  }
-  ~SilentServer() { Close(); }
-  void Close() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
-  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-  int port_;
-};
-
-// Serves fixed pages on loopback, one origin per server (its port).
-class PageServer {
- public:
-  explicit PageServer(std::map<std::string, std::string> pages) : pages_(std::move(pages)) {
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~PageServer() {
-    shutdown(socket_.fd(), SHUT_RDWR);  // ends the accept below
-    thread_.join();
-  }
-  std::string Url(const std::string& path) const { return socket_.Url(path); }
-
- private:
-  void Serve() {
-    for (;;) {
-      int client = accept(socket_.fd(), nullptr, nullptr);
-      if (client < 0) return;
-      std::string request;
-      char buffer[4096];
-      ssize_t got;
-      while (request.find("\r\n\r\n") == std::string::npos && (got = read(client, buffer, sizeof(buffer))) > 0)
-        request.append(buffer, static_cast<size_t>(got));
-      std::string path = request.substr(4, request.find(' ', 4) - 4);
-      auto page = pages_.find(path);
-      std::string body = page == pages_.end() ? "missing" : page->second;
-      std::string reply = std::string(page == pages_.end() ? "HTTP/1.1 404 Not Found" : "HTTP/1.1 200 OK") +
-                          "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-      ssize_t ignored = write(client, reply.data(), reply.size());
-      (void)ignored;
-      close(client);
-    }
-  }
-  std::map<std::string, std::string> pages_;
-  SilentServer socket_;
-  std::thread thread_;
-};
+using testsupport::PageServer;
+using testsupport::SilentServer;
 
 // A frame of another origin: it registers the main page's uids first, asks
 // for its own, and tells its parent everything it receives.

@@ -58,9 +58,14 @@ TEST_F(ShellSettingsTest, SwitchesAreTheWholeValue) {
   }
 }
 
-TEST_F(ShellSettingsTest, LongValueIsCutTo259Bytes) {
-  ShellSettings settings = LoadText("[ShellConfig]\nAppTitle=" + std::string(300, 'T') + "\n");
+TEST_F(ShellSettingsTest, LongValueIsCutTo259BytesButBridgeOriginsIsReadWhole) {
+  // 300 bytes of origins: cut at 259, the last one would read "https://c.ex".
+  std::string origins;
+  while (origins.size() < 300) origins += "https://c.example.com=vistel ";
+  ShellSettings settings = LoadText("[ShellConfig]\nAppTitle=" + std::string(300, 'T') + "\nBridgeOrigins=" + origins + "\n");
   EXPECT_EQ(settings.AppTitle(), std::string(259, 'T'));
+  origins.pop_back();  // values are trimmed
+  EXPECT_EQ(settings.BridgeOrigins(), origins);
 }
 
 TEST_F(ShellSettingsTest, HomePageBelowTheExecutableFolder) {

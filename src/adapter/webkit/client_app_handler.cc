@@ -211,15 +211,38 @@ JSCValue* GetAppConfig(GPtrArray* arguments, FrameBinding*) {
 
 using Native = JSCValue* (*)(GPtrArray*, FrameBinding*);
 
+// The origin of the frame's current document as the browser defines it: a
+// frame without one of its own (about:blank, srcdoc) has its creator's, a
+// sandboxed or data: frame an opaque one (""). Read in a script world of our
+// own, where no page script can have changed what `origin` answers.
+std::string DocumentOrigin(WebKitFrame* frame) {
+  static WebKitScriptWorld* isolated = webkit_script_world_new();
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, isolated);
+  JSCValue* value = jsc_context_evaluate(context, "self.origin", -1);
+  std::string serialized;
+  if (jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    serialized = text ? text : "";
+    g_free(text);
+  }
+  g_object_unref(value);
+  g_object_unref(context);
+  // WebKit serialises file: origins as "file://"; opaque ones as "null".
+  return serialized == "null" ? std::string() : OriginOf(serialized == "file://" ? "file:" : serialized);
+}
+
 // A new document in a frame: the frame's old document is gone unless the
 // back-forward cache keeps it; the new one gets the bridge when its origin
 // is allowed.
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   uint64_t frame_id = webkit_frame_get_id(frame);
-  const gchar* uri = webkit_frame_get_uri(frame);
-  std::string origin = OriginOf(uri ? uri : "");
+  std::string origin = DocumentOrigin(frame);
   if (!g_app->policy.Allows(origin)) {
     g_app->registry.CloseLiveDocumentsOf(frame_id);
+    const gchar* uri = webkit_frame_get_uri(frame);
+    LOG(ERROR) << "【OnWindowObjectCleared】no bridge for a page of "
+               << (origin.empty() ? "an opaque origin" : "\"" + origin + "\"") << ", which BridgeOrigins does not allow: "
+               << (uri ? uri : "");
     return;
   }
   uint64_t page_id = webkit_web_page_get_id(page);
@@ -350,12 +373,13 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   const char* options = "";
   const char* exe_dir = "";
   const char* origins = "";
+  const char* home_url = "";
   if (user_data && g_variant_is_of_type(const_cast<GVariant*>(user_data), G_VARIANT_TYPE(kExtensionDataParameters))) {
-    g_variant_get(const_cast<GVariant*>(user_data), "(&s&s&s)", &options, &exe_dir, &origins);
+    g_variant_get(const_cast<GVariant*>(user_data), "(&s&s&s&s)", &options, &exe_dir, &origins, &home_url);
   }
   g_app->startup_options = options;
   g_app->exe_dir = exe_dir;
-  g_app->policy = OriginPolicy(origins);
+  g_app->policy = OriginPolicy(origins, home_url);
   if (!g_app->exe_dir.empty()) {
     logging::InitLogging(logging::DailyLogFileName(g_app->exe_dir, platform::LocalTime(std::time(nullptr))));
   }
