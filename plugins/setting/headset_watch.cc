@@ -74,9 +74,14 @@ void DetectHeadphones() {
 
 }  // namespace
 
-void AppendCallbackUid(const std::string& uid) {
+void SetCallbackUid(const std::string& uid) {
+  if (uid.size() > kMaxCallbackUidBytes) {
+    LOG(WARNING) << qor_plugin::kVersionTag << "【setting::init】a uid of " << uid.size() << " bytes refused (at most "
+                 << kMaxCallbackUidBytes << ")";
+    return;
+  }
   std::lock_guard<std::mutex> hold(g_uid_lock);
-  g_callback_uid += uid;
+  g_callback_uid = uid;
 }
 
 std::string FindHeadset() {

@@ -8,8 +8,12 @@
 
 namespace setting {
 
-// Appends `uid` to the uid the states are sent under.
-void AppendCallbackUid(const std::string& uid);
+// The longest uid kept from a page; a longer one is refused (a warning line).
+constexpr size_t kMaxCallbackUidBytes = 1024;
+
+// Makes `uid` the uid the states are sent under, replacing the one before:
+// a reloaded page calls "init" again with a uid of its own.
+void SetCallbackUid(const std::string& uid);
 
 // The search's report (narrow system text): the headset's class, description,
 // maker and driver, "未找到耳麦设备", or "" when the devices cannot be listed

@@ -29,7 +29,7 @@ using qor_plugin::ReadArgsMemberAsSystemText;
 void Init(const PlnChar* args, std::u16string& answer) {
   qor_plugin::LogActionLine("init");
   if (std::optional<std::string> uid = qor_plugin::ReadArgsMember(args, "recieve_callback_id")) {
-    AppendCallbackUid(*uid);
+    SetCallbackUid(*uid);
   }
   answer += u"init ok.";
 }

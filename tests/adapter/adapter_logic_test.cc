@@ -235,6 +235,13 @@ TEST(RequestRouterTest, AnswersFindTheirRequestAndPushesStayPushes) {
   EXPECT_TRUE(router.Resolve(third).source.has_value());
   EXPECT_FALSE(router.Resolve(std::string("\x1f") + "99999999999999999999999" + "\x1fx").source.has_value());
   EXPECT_EQ(router.pending(), 0u);
+  // Page text that names a pending request by counting (the ids once were
+  // 1, 2, 3...) never reaches that request's document.
+  router.Track("victim", {1, 10});
+  for (int n = 0; n < 1000; ++n) {
+    EXPECT_FALSE(router.Resolve("\x1f" + std::to_string(n) + "\x1fvictim").source.has_value()) << n;
+  }
+  EXPECT_EQ(router.pending(), 1u);
 }
 
 TEST(BrowserBookTest, PopupKeepsTheLoopAliveAfterTheMainBrowserClosed) {

@@ -195,8 +195,16 @@ TEST_F(BridgeTest, RegistrationRules) {
 TEST_F(BridgeTest, ArgumentsReachTheHookUnchanged) {
   Eval("listen('obj'); cef.message.sendMessage('obj', 'echo', 'echo', {a: 1});"
        "listen('na'); cef.message.sendMessage('na', 'echo', 'echo', '考试 😀 é');"
-       "cef.message.sendMessage('short', 'echo', 'echo')");
-  ASSERT_TRUE(WaitFor("received.obj && received.na"));
+       "cef.message.sendMessage('short', 'echo', 'echo');"
+       "cef.message.sendMessage('long', 'echo', 'echo', 'x', 'y'); cef.message.sendMessage();"
+       "listen('after'); cef.message.sendMessage('after', 'echo', 'echo', 'marker')");
+  // Requests of one page reach the browser in order: once the marker is
+  // answered, any request before it would have been seen.
+  ASSERT_TRUE(WaitFor("received.obj && received.na && received.after"));
+  // A call with another number of arguments sends nothing.
+  EXPECT_EQ(RequestArgs("short"), u"<none>");
+  EXPECT_EQ(RequestArgs("long"), u"<none>");
+  EXPECT_EQ(RequestArgs(""), u"<none>");
   EXPECT_EQ(RequestArgs("obj"), u"");
   EXPECT_EQ(RequestArgs("na"), u"考试 😀 é");
   EXPECT_EQ(Eval("received.na[0] === '考试 😀 é' && received.obj[0] === ''"), "true");

@@ -153,17 +153,20 @@ TEST_F(SettingPosixTest, TheWatchPushesEveryChange) {
   PreparedMachine machine;
   machine.AddUsbDevice("USB Audio Device", true);
   EXPECT_EQ(Ask("init", {{"recieve_callback_id", "a1"}}), u"init ok.");
+  // A reloaded page calls "init" again: its uid replaces the old one. A uid
+  // past the cap is not kept at all.
   EXPECT_EQ(Ask("init", {{"recieve_callback_id", "b2"}}), u"init ok.");
+  EXPECT_EQ(Ask("init", {{"recieve_callback_id", std::string(1 << 20, 'x')}}), u"init ok.");
   DailyLogTail log;
   auto& collector = ResponseCollector::Get();
   auto pushed = [&](size_t count) {
     size_t seen = 0;
-    for (const auto& [uid, text] : collector.Snapshot()) seen += uid == "a1b2";
+    for (const auto& [uid, text] : collector.Snapshot()) seen += uid == "b2";
     return seen >= count;
   };
   EXPECT_EQ(Ask("globlecheck", {{"flag", "1"}}), u"1");
   EXPECT_EQ(Ask("globlecheck", {{"flag", "1"}}), u"1");
-  ASSERT_TRUE(collector.WaitFor("a1b2").has_value());
+  ASSERT_TRUE(collector.WaitFor("b2").has_value());
   machine.Remove("sys/bus/usb/devices/1-1/1-1:1.0/driver");
   auto removed = std::chrono::steady_clock::now();
   while (!pushed(2) && std::chrono::steady_clock::now() - removed < std::chrono::seconds(5)) {
@@ -172,7 +175,7 @@ TEST_F(SettingPosixTest, TheWatchPushesEveryChange) {
   EXPECT_LT(std::chrono::steady_clock::now() - removed, std::chrono::seconds(1));
   std::vector<std::u16string> states;
   for (const auto& [uid, text] : collector.Snapshot()) {
-    if (uid == "a1b2") states.push_back(text);
+    if (uid == "b2") states.push_back(text);
   }
   EXPECT_EQ(states, (std::vector<std::u16string>{u"1", u"0"}));
 

@@ -96,13 +96,28 @@ constexpr char kBridgeScript[] = R"JS(
     }
     return out;
   };
+  // A call with another number of arguments than its function's is not
+  // handled (openFile uses its first only).
   m.sendMessage = function (uid, pluginKey, actionKey, args) {
+    if (arguments.length !== 4) { return undefined; }
     return native.sendMessage(m, whole(uid), whole(pluginKey), whole(actionKey), whole(args));
   };
-  m.setMessageCallback = function (uid, callback) { return native.setMessageCallback(m, whole(uid), callback); };
-  m.openFile = function (uid, pluginKey, actionKey, args) { return native.openFile(m, whole(uid)); };
-  m.openFileCallback = function (uid, callback) { return native.openFileCallback(m, whole(uid), callback); };
-  m.removeMessageCallback = function (uid) { return native.removeMessageCallback(m, whole(uid)); };
+  m.setMessageCallback = function (uid, callback) {
+    if (arguments.length !== 2) { return undefined; }
+    return native.setMessageCallback(m, whole(uid), callback);
+  };
+  m.openFile = function (uid, pluginKey, actionKey, args) {
+    if (arguments.length < 1) { return undefined; }
+    return native.openFile(m, whole(uid));
+  };
+  m.openFileCallback = function (uid, callback) {
+    if (arguments.length !== 2) { return undefined; }
+    return native.openFileCallback(m, whole(uid), callback);
+  };
+  m.removeMessageCallback = function (uid) {
+    if (arguments.length !== 1) { return undefined; }
+    return native.removeMessageCallback(m, whole(uid));
+  };
   m.createGuid = function () { return native.createGuid(m); };
   m.getExePath = function () { return native.getExePath(m); };
   m.getAppConfig = function () { return native.getAppConfig(m); };
