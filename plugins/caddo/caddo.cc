@@ -7,6 +7,7 @@
 #include "caddo_common.h"
 #include "common/qor_core_plugin.h"
 #include "file_system.h"
+#include "protected_files.h"
 #include "vistel/picture_size.h"
 
 namespace qor_plugin {
@@ -63,9 +64,19 @@ void Hide(const PlnChar* args, std::u16string& answer) {
     return;
   }
   LogTagged(line + "  绝对路径：" + Shown(*path));
+  // A line break would list other names in a folder's ".hidden".
+  if (path->find_first_of("\r\n") != std::string::npos) {
+    LogTagged(line + "  refused: the name holds a line break");
+    answer += u"0";
+    return;
+  }
   if (!Exists(*path)) {
     LogTagged(line + "  文件不存在");
     answer += u"文件不存在";
+    return;
+  }
+  if (RefusedAsProtected(*path, "hide")) {
+    answer += u"0";
     return;
   }
   bool hidden = HideFromUser(*path);

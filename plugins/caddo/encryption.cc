@@ -8,6 +8,7 @@
 #include "caddo_common.h"
 #include "shared/companion_library.h"
 #include "file_system.h"
+#include "protected_files.h"
 
 namespace caddo {
 namespace {
@@ -95,6 +96,10 @@ void EncryptAction(const PlnChar* args, std::u16string& answer) {
     answer += u"获取参数失败";
     return;
   }
+  if (RefusedAsProtected(secrets->file, "jiami")) {
+    answer += u"加密失败";
+    return;
+  }
   answer += encrypt(secrets->file, secrets->password, secrets->code);
 }
 
@@ -110,6 +115,10 @@ void ExtractAction(const PlnChar* args, std::u16string& answer) {
   const std::string& file = secrets->file;
   if (!Exists(file)) {
     LogTagged("要解密的文件不存在：" + Shown(file));
+    answer += kNotDecrypted;
+    return;
+  }
+  if (RefusedAsProtected(file, "extract")) {
     answer += kNotDecrypted;
     return;
   }

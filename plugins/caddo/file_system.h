@@ -39,6 +39,13 @@ bool MakeSureDirectoryPathExists(const std::string& path);
 // them, ending in a separator ("" for a bare name).
 std::string DriveAndFolderOf(const std::string& path);
 
+// `path` made absolute (against the current folder), with "." and ".."
+// resolved and the links and junctions of its existing part followed, in a
+// form two paths compare in byte for byte: UTF-8, '/' or '\\' as the system
+// has it, and on Windows case-folded with short names made long. Empty when
+// it cannot be worked out.
+std::string ComparablePath(const std::string& path);
+
 }  // namespace caddo
 
 #endif  // QOR_PLUGINS_CADDO_FILE_SYSTEM_H_

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "file_system.h"
 #include "platform/replace_file.h"
@@ -138,6 +140,40 @@ bool MakeSureDirectoryPathExists(const std::string& path) {
 std::string DriveAndFolderOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string ComparablePath(const std::string& path) {
+  if (path.empty()) return "";
+  std::string absolute = path;
+  if (absolute[0] != '/') {
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) return "";
+    absolute = std::string(cwd) + "/" + absolute;
+    free(cwd);
+  }
+  // The longest part that exists is resolved by the system (links, ".."
+  // after links); the rest, which does not exist yet, part by part.
+  std::vector<std::string> rest;
+  std::string existing = absolute;
+  char* resolved = nullptr;
+  while (!(resolved = realpath(existing.c_str(), nullptr))) {
+    size_t slash = existing.find_last_of('/');
+    if (slash == std::string::npos) return "";
+    rest.push_back(existing.substr(slash + 1));
+    existing = slash == 0 ? "/" : existing.substr(0, slash);
+  }
+  std::string result = resolved;
+  free(resolved);
+  for (auto part = rest.rbegin(); part != rest.rend(); ++part) {
+    if (part->empty() || *part == ".") continue;
+    if (*part == "..") {
+      size_t slash = result.find_last_of('/');
+      result = slash == 0 ? "/" : result.substr(0, slash);
+    } else {
+      result += (result == "/" ? "" : "/") + *part;
+    }
+  }
+  return result;
 }
 
 }  // namespace caddo

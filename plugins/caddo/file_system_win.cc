@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "base2/text_convert.h"
 #include "common/qor_core_plugin.h"
 #include "file_system.h"
 
@@ -68,6 +69,47 @@ std::string DriveAndFolderOf(const std::string& path) {
   size_t separator = wide.find_last_of(u"\\/");
   if (separator != std::u16string::npos) return wstr2str(wide.substr(0, separator + 1));
   return wide.size() >= 2 && wide[1] == u':' ? wstr2str(wide.substr(0, 2)) : "";
+}
+
+std::string ComparablePath(const std::string& path) {
+  std::u16string wide = StrToWstr(path);
+  if (wide.empty()) return "";
+  // ".." and "." go as Windows resolves them: by the text.
+  DWORD size = GetFullPathNameW(Wide(wide), 0, nullptr, nullptr);
+  if (size == 0) return "";
+  std::u16string full(size, u'\0');
+  size = GetFullPathNameW(Wide(wide), size, reinterpret_cast<wchar_t*>(&full[0]), nullptr);
+  full.resize(size);
+  // The longest part that exists, as the system finally names it (links and
+  // junctions followed, long names, the stored case); the rest as written.
+  std::u16string existing = full, rest;
+  for (;;) {
+    HANDLE handle = CreateFileW(Wide(existing), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      wchar_t final_name[32768];
+      DWORD length = GetFinalPathNameByHandleW(handle, final_name, 32768, FILE_NAME_NORMALIZED);
+      CloseHandle(handle);
+      if (length > 0 && length < 32768) {
+        existing.assign(reinterpret_cast<const char16_t*>(final_name), length);
+        if (existing.compare(0, 8, u"\\\\?\\UNC\\") == 0) {
+          existing = u"\\\\" + existing.substr(8);
+        } else if (existing.compare(0, 4, u"\\\\?\\") == 0) {
+          existing = existing.substr(4);
+        }
+      }
+      break;
+    }
+    size_t separator = existing.find_last_of(u'\\');
+    if (separator == std::u16string::npos || separator + 1 >= existing.size()) break;
+    rest = existing.substr(separator) + rest;
+    existing = existing.substr(0, separator);
+    if (!existing.empty() && existing.back() == u':') existing += u'\\';
+  }
+  if (!existing.empty() && existing.back() == u'\\' && !rest.empty()) existing.pop_back();
+  std::u16string result = existing + rest;
+  CharLowerBuffW(reinterpret_cast<wchar_t*>(&result[0]), static_cast<DWORD>(result.size()));
+  return base2::Utf16ToUtf8(result);
 }
 
 }  // namespace caddo

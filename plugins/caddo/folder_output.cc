@@ -7,6 +7,7 @@
 #include "common/qor_core_plugin.h"
 #include "file_system.h"
 #include "folder_dialog.h"
+#include "protected_files.h"
 #include "platform/paths.h"
 #include "platform/profile_reader.h"
 
@@ -74,6 +75,7 @@ std::string output(const std::string& source) {
   LogTagged(line + "文件名是：" + Shown(name));
   std::string target = *folder + name;
   LogTagged(line + "输出路径是：" + Shown(target));
+  if (RefusedAsProtected(target, "output")) return "0";
   return CopyFileOver(source, target) ? "1" : "0";
 }
 
@@ -83,6 +85,7 @@ std::string output2(const std::string& source, const std::string& target) {
   const std::string line = std::string(kActionPrefix) + "output.->output()";
   LogTagged(line + "2");
   LogTagged(line + "输出路径是：" + Shown(target));
+  if (RefusedAsProtected(target, "output")) return "0";
   return CopyFileOver(source, target) ? "1" : "0";
 }
 

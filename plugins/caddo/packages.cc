@@ -6,6 +6,7 @@
 #include "caddo_common.h"
 #include "shared/companion_library.h"
 #include "file_system.h"
+#include "protected_files.h"
 
 namespace caddo {
 namespace {
@@ -51,6 +52,7 @@ std::string HandleText(void* handle) {
 // times; the library's codes are only logged.
 std::u16string pack(const std::string& package, const std::string& folder) {
   LogTagged("caddo： pack()执行：");
+  if (RefusedAsProtected(package, "pack")) return u"压缩方法执行失败";
   std::optional<QuickSfs> sfs = QuickSfs::Load("QSFS_AddAllFiles");
   if (!sfs) return u"压缩方法执行失败";
   LogTagged("压缩文件是：" + Shown(package));
@@ -73,6 +75,7 @@ std::u16string pack(const std::string& package, const std::string& folder) {
 
 std::u16string unpack(const std::string& package, const std::string& folder) {
   LogTagged("caddo： unpack()执行：");
+  if (RefusedAsHoldingProtected(folder, "unpack")) return u"解压方法执行失败";
   std::optional<QuickSfs> sfs = QuickSfs::Load("QSFS_ExtractAllFiles");
   if (!sfs) return u"解压方法执行失败";
   LogTagged("解压文件是：" + Shown(package));

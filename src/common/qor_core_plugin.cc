@@ -88,7 +88,14 @@ std::optional<std::string> ReadArgsMember(const PlnChar* args, const char* name)
   if (!object) return std::nullopt;
   auto member = object->find(name);
   if (member == object->end() || !member->is_string()) return std::nullopt;
-  return member->get<std::string>();
+  std::string value = member->get<std::string>();
+  // A NUL would end the text early for every C function it is handed to:
+  // the call would go ahead on a shorter path.
+  if (value.find('\0') != std::string::npos) {
+    LOG(WARNING) << kVersionTag << "member \"" << name << "\" holds a NUL character; refused";
+    return std::nullopt;
+  }
+  return value;
 }
 
 std::optional<std::string> ReadArgsMemberAsSystemText(const PlnChar* args, const char* name) {

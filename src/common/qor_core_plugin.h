@@ -36,8 +36,8 @@ std::unique_ptr<base2::Json> DeserializeJson(std::string text);
 namespace qor_plugin {
 
 // The UTF-8 value of string member `name` of the request's arguments;
-// nothing when the arguments are not a JSON object or the member is missing
-// or not a string.
+// nothing when the arguments are not a JSON object or the member is missing,
+// not a string, or holds a NUL (a warning line).
 std::optional<std::string> ReadArgsMember(const PlnChar* args, const char* name);
 // The same converted to narrow system text (commonFunction::U2G), the form
 // in which modules pass paths and passwords to the system.

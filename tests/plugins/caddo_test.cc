@@ -24,6 +24,13 @@ using namespace moduletest;
 
 const std::string kSeparator(1, platform::kPathSeparator);
 const std::string kPrefix = "[V(1/16)]【caddo::PlnOnProcessMessage】";
+#ifdef _WIN32
+constexpr char kLibrarySuffix[] = ".dll";
+constexpr bool kCaseInsensitiveFiles = true;
+#else
+constexpr char kLibrarySuffix[] = ".so";
+constexpr bool kCaseInsensitiveFiles = false;
+#endif
 
 std::u16string Args(const base2::Json& members) { return base2::Utf8ToUtf16(base2::WriteJson(members)); }
 
@@ -97,7 +104,79 @@ TEST_F(CaddoTest, HidesFilesAndFolders) {
   EXPECT_EQ(ReadAll(file), "x");  // not renamed, not changed
   EXPECT_EQ(Ask("hide", {{"res", dir_.Child("missing")}}), u"文件不存在");
   EXPECT_EQ(Ask("hide", {{"other", file}}), u"获取文件或目录失败");
+  // A name with a line break would list other names; one with a NUL would
+  // be cut to another name.
+  Write("a", "x");
+  Write("b", "x");
+  EXPECT_EQ(Ask("hide", {{"res", dir_.Child("a") + "\n" + "b"}}), u"0");
+  EXPECT_EQ(Ask("hide", {{"res", dir_.Child("a") + std::string(1, '\0') + "zzz"}}), u"获取文件或目录失败");
+  EXPECT_FALSE(testsupport::IsHiddenToUser(dir_.Child("a")));
+  EXPECT_FALSE(testsupport::IsHiddenToUser(dir_.Child("b")));
   EXPECT_TRUE(Leftovers(dir_.path()).empty());
+}
+
+// A page must not make the shell run code of its choosing: no action writes
+// the program's own files, however the path is spelled.
+TEST_F(CaddoTest, TheProgramsOwnFilesAreRefused) {
+  const std::string exe = platform::ExecutableDir();
+  const std::string sep = kSeparator;
+  fs::create_directories(fs::u8path(exe + sep + "packages" + sep + "defaultpage"));
+  const std::string page = exe + sep + "packages" + sep + "defaultpage" + sep + "caddo-test-page.html";
+  const std::string in_plugins = exe + sep + "plugins" + sep + "caddo-test-victim.txt";
+  // What a failed run of this test may have left: it would spoil the next.
+  const std::vector<std::string> never_made = {
+      exe + sep + "evil" + kLibrarySuffix, exe + sep + "plugins.txt", exe + sep + "plugins" + sep + "plugins.txt",
+      exe + sep + "plugins" + sep + ".hidden", exe + sep + "logs" + sep + "new.log", exe + sep + "upgrade",
+      exe + sep + "packages" + sep + "defaultpage" + sep + "D_temp"};
+  auto remove_leftovers = [&] {
+    for (const std::string& path : never_made) fs::remove_all(fs::u8path(path));
+    if (ReadAll(exe + sep + "shell.ini").find("attack") != std::string::npos) fs::remove(fs::u8path(exe + sep + "shell.ini"));
+  };
+  remove_leftovers();
+  testsupport::WriteFile(page, "trusted page");
+  testsupport::WriteFile(in_plugins, "victim");
+  std::string source = Write("payload.txt", "<script>attack()</script>");
+  // The same places reached through "..", from the test's folder where both
+  // are on one drive, and in another case where the file system ignores it.
+  std::string climbed = exe + sep + "logs" + sep + "..";
+  std::vector<std::string> targets = {
+      page, in_plugins, exe + sep + "shell.ini", exe + sep + "evil" + kLibrarySuffix,
+      exe + sep + "logs" + sep + "new.log", exe + sep + "upgrade" + sep + "x",
+      climbed + sep + "plugins" + sep + "caddo-test-victim.txt"};
+  std::string relative = fs::relative(fs::u8path(exe), fs::u8path(dir_.path())).u8string();
+  if (!relative.empty()) targets.push_back(dir_.path() + sep + relative + sep + "shell.ini");
+  if (kCaseInsensitiveFiles) {
+    std::string upper = page;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    targets.push_back(upper);
+  }
+#ifndef _WIN32
+  fs::create_directory_symlink(fs::u8path(exe + sep + "plugins"), fs::u8path(dir_.Child("link")));
+  targets.push_back(dir_.Child("link") + sep + "caddo-test-victim.txt");
+#endif
+  for (const std::string& target : targets) {
+    EXPECT_EQ(Ask("output", {{"res", source}, {"dis", target}}), u"0") << target;
+    EXPECT_EQ(Ask("pack", {{"res", target}, {"dis", Folder("packed")}}), u"压缩方法执行失败") << target;
+    EXPECT_EQ(Ask("jiami", {{"res", target}, {"pwd", "p"}, {"dict", ""}}), u"加密失败") << target;
+  }
+  EXPECT_EQ(Ask("extract", {{"res", page}, {"pwd", "p"}, {"dict", ""}}), u"解密失败");
+  EXPECT_EQ(Ask("hide", {{"res", in_plugins}}), u"0");
+  // Unpacking into the program's folder, or a folder that holds it.
+  std::string package = dir_.Child("p.apf");
+  testsupport::WriteFile(Folder("content") + sep + "plugins.txt", "x");
+  ASSERT_EQ(Ask("pack", {{"res", package}, {"dis", dir_.Child("content")}}), u"压缩方法执行ok");
+  for (const std::string& folder : {exe, exe + sep + "plugins", exe + sep + "..", climbed}) {
+    EXPECT_EQ(Ask("unpack", {{"res", package}, {"dis", folder}}), u"解压方法执行失败") << folder;
+  }
+  EXPECT_EQ(ReadAll(page), "trusted page");
+  EXPECT_EQ(ReadAll(in_plugins), "victim");
+  EXPECT_FALSE(testsupport::IsHiddenToUser(in_plugins));
+  for (const std::string& path : never_made) EXPECT_FALSE(fs::exists(fs::u8path(path))) << path;
+  // A file of the user's own beside them is written as before.
+  EXPECT_EQ(Ask("output", {{"res", source}, {"dis", dir_.Child("copy.txt")}}), u"1");
+  fs::remove(fs::u8path(page));
+  fs::remove(fs::u8path(in_plugins));
+  remove_leftovers();
 }
 
 TEST_F(CaddoTest, PictureSizesWithTheModulesTag) {

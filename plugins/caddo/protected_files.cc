@@ -1,0 +1,71 @@
+#include "protected_files.h"
+
+#include <vector>
+
+#include "base2/text_convert.h"
+#include "caddo_common.h"
+#include "file_system.h"
+#include "platform/paths.h"
+
+namespace caddo {
+namespace {
+
+struct ProtectedSet {
+  std::string program_folder;
+  std::vector<std::string> within;  // protected with everything below
+};
+
+// Resolved once: the program folder does not move while it runs.
+const ProtectedSet& Protected() {
+  static const ProtectedSet* set = [] {
+    auto* made = new ProtectedSet;
+    std::string folder = base2::Utf8ToSystem(platform::ExecutableDir());
+    made->program_folder = ComparablePath(folder);
+    for (const char* name : {"plugins", "webkit-extensions", "upgrade", "logs", "packages/defaultpage",
+                             "packages/app.json"}) {
+      std::string child = folder + kSeparator;
+      for (const char* c = name; *c; ++c) child += *c == '/' ? kSeparator : *c;
+      made->within.push_back(ComparablePath(child));
+    }
+    return made;
+  }();
+  return *set;
+}
+
+// `path` is `root` or lies below it.
+bool IsWithin(const std::string& path, const std::string& root) {
+  if (root.empty() || path.compare(0, root.size(), root) != 0) return false;
+  return path.size() == root.size() || path[root.size()] == kSeparator || root.back() == kSeparator;
+}
+
+std::string ParentOf(const std::string& path) {
+  size_t separator = path.find_last_of(kSeparator);
+  return separator == std::string::npos ? "" : path.substr(0, separator == 0 ? 1 : separator);
+}
+
+void LogRefusal(const std::string& path, const char* action) {
+  LogTagged(std::string(kActionPrefix) + action + ".  refused: " + Shown(path) +
+            " is one of the program's own files");
+}
+
+}  // namespace
+
+bool RefusedAsProtected(const std::string& path, const char* action) {
+  const ProtectedSet& set = Protected();
+  std::string resolved = ComparablePath(path);
+  bool refused = resolved.empty() || resolved == set.program_folder || ParentOf(resolved) == set.program_folder;
+  for (const std::string& root : set.within) refused = refused || IsWithin(resolved, root);
+  if (refused) LogRefusal(path, action);
+  return refused;
+}
+
+bool RefusedAsHoldingProtected(const std::string& path, const char* action) {
+  const ProtectedSet& set = Protected();
+  std::string resolved = ComparablePath(path);
+  bool refused = resolved.empty() || IsWithin(set.program_folder, resolved);
+  for (const std::string& root : set.within) refused = refused || IsWithin(resolved, root);
+  if (refused) LogRefusal(path, action);
+  return refused;
+}
+
+}  // namespace caddo
