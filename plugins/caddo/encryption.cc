@@ -1,5 +1,4 @@
 // "jiami" and "extract": files encrypted and decrypted in place through Data.
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -8,6 +7,7 @@
 #include "caddo_common.h"
 #include "shared/companion_library.h"
 #include "file_system.h"
+#include "file_turns.h"
 #include "protected_files.h"
 
 namespace caddo {
@@ -50,29 +50,22 @@ std::u16string encrypt(const std::string& file, const std::string& password, con
   return CallData(kEncryptOrdinal, "DATA_EncryptFile", "加密", file, password, code) ? u"加密成功" : u"加密失败";
 }
 
+// The name a decrypted ".epf" file takes; "" for other files.
+std::string ZipNameOf(const std::string& file) {
+  const std::string kEncryptedEnding = ".epf";
+  if (file.size() < kEncryptedEnding.size() ||
+      file.compare(file.size() - kEncryptedEnding.size(), kEncryptedEnding.size(), kEncryptedEnding) != 0) {
+    return "";
+  }
+  return file.substr(0, file.size() - kEncryptedEnding.size()) + ".zip";
+}
+
 // A decrypted ".epf" file takes the ".zip" name, replacing an older one.
 std::u16string decrypt(const std::string& file, const std::string& password, const std::string& code) {
   if (!CallData(kDecryptOrdinal, "DATA_DecryptFile", "解压", file, password, code)) return kNotDecrypted;
-  const std::string kEncryptedEnding = ".epf";
-  if (file.size() >= kEncryptedEnding.size() &&
-      file.compare(file.size() - kEncryptedEnding.size(), kEncryptedEnding.size(), kEncryptedEnding) == 0) {
-    RenameOver(file, file.substr(0, file.size() - kEncryptedEnding.size()) + ".zip");
-  }
+  std::string zip = ZipNameOf(file);
+  if (!zip.empty()) RenameOver(file, zip);
   return kDecrypted;
-}
-
-// Two "extract" calls in one folder share its backup file: they take turns.
-std::shared_ptr<std::mutex> BackupLock(const std::string& backup) {
-  static std::mutex locks_lock;
-  static std::map<std::string, std::weak_ptr<std::mutex>> locks;
-  std::lock_guard<std::mutex> hold(locks_lock);
-  std::shared_ptr<std::mutex> lock = locks[backup].lock();
-  if (!lock) {
-    lock = std::make_shared<std::mutex>();
-    locks[backup] = lock;
-  }
-  for (auto it = locks.begin(); it != locks.end();) it = it->second.expired() ? locks.erase(it) : std::next(it);
-  return lock;
 }
 
 struct Secrets {
@@ -100,6 +93,7 @@ void EncryptAction(const PlnChar* args, std::u16string& answer) {
     answer += u"加密失败";
     return;
   }
+  FileTurns turns({secrets->file});
   answer += encrypt(secrets->file, secrets->password, secrets->code);
 }
 
@@ -122,9 +116,9 @@ void ExtractAction(const PlnChar* args, std::u16string& answer) {
     answer += kNotDecrypted;
     return;
   }
+  // Every "extract" in one folder shares its backup file.
   std::string backup = DriveAndFolderOf(file) + "D_temp";
-  std::shared_ptr<std::mutex> backup_lock = BackupLock(backup);
-  std::lock_guard<std::mutex> hold(*backup_lock);
+  FileTurns turns({file, backup, ZipNameOf(file)});
   LogTagged("备份的文件是：" + Shown(backup));
   std::string backed_up = output2(file, backup);
   LogTagged("备份结果(1成功，0失败)：" + backed_up);

@@ -6,6 +6,7 @@
 #include "caddo_common.h"
 #include "common/qor_core_plugin.h"
 #include "file_system.h"
+#include "file_turns.h"
 #include "folder_dialog.h"
 #include "protected_files.h"
 #include "platform/paths.h"
@@ -76,6 +77,7 @@ std::string output(const std::string& source) {
   std::string target = *folder + name;
   LogTagged(line + "输出路径是：" + Shown(target));
   if (RefusedAsProtected(target, "output")) return "0";
+  FileTurns turns({source, target});
   return CopyFileOver(source, target) ? "1" : "0";
 }
 
@@ -160,6 +162,7 @@ void OutputAction(const PlnChar* args, std::u16string& answer) {
     result = output(*source);
     LogTagged(line + "  outpyt()2返回值：" + result);
   } else {
+    FileTurns turns({*source, *target});
     result = output2(*source, *target);
     LogTagged(line + "  outpyt()返回值：" + result);
   }

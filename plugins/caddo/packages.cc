@@ -6,6 +6,7 @@
 #include "caddo_common.h"
 #include "shared/companion_library.h"
 #include "file_system.h"
+#include "file_turns.h"
 #include "protected_files.h"
 
 namespace caddo {
@@ -99,6 +100,7 @@ void RunPackageAction(const char* key, std::u16string (*work)(const std::string&
     answer += u"获取参数失败";
     return;
   }
+  FileTurns turns({*package});
   answer += work(*package, *folder);
 }
 

@@ -309,6 +309,52 @@ TEST_F(CaddoTest, TwoExtractsInOneFolderEachRestoreTheirOwnFile) {
   for (int i = 0; i < 2; ++i) EXPECT_EQ(ReadAll(files[i]), encrypted[i]) << files[i];
 }
 
+// Mixed calls at once on two files of one folder, named in different ways:
+// every round ends as one order of its calls would, and each answer tells
+// the truth about its own call.
+TEST_F(CaddoTest, OverlappingCallsOnOneFolderLoseNothing) {
+  Folder("sub");
+  const std::string a = dir_.Child("a.bin"), b = dir_.Child("b.bin");
+  const std::string a_other = dir_.Child("sub") + kSeparator + ".." + kSeparator + "a.bin";
+  const std::string b_other = dir_.Child("sub") + kSeparator + ".." + kSeparator + "b.bin";
+  const std::string plain_a(300000, 'a');
+  Write("a.bin", plain_a);
+  Write("b.bin", std::string(300000, 'b'));
+  ASSERT_EQ(Ask("jiami", {{"res", b}, {"pwd", "q"}, {"dict", ""}}), u"加密成功");
+  const std::string encrypted_b = ReadAll(b);
+  for (int round = 0; round < 3; ++round) {
+    struct Call {
+      const char* action;
+      base2::Json args;
+      std::u16string answer;
+      std::string uid;
+    } calls[] = {
+        {"jiami", {{"res", a}, {"pwd", "p"}, {"dict", ""}}, u"加密成功"},
+        {"extract", {{"res", a_other}, {"pwd", "wrong"}, {"dict", ""}}, u"解密失败"},
+        {"extract", {{"res", b}, {"pwd", "wrong"}, {"dict", ""}}, u"解密失败"},
+        {"extract", {{"res", b_other}, {"pwd", "wrong"}, {"dict", ""}}, u"解密失败"},
+        {"output", {{"res", b_other}, {"dis", dir_.Child("b-copy.bin")}}, u"1"},
+        {"jiami", {{"res", b_other}, {"pwd", "q2"}, {"dict", ""}}, u"加密成功"},
+    };
+    for (Call& call : calls) call.uid = Send("caddo", call.action, Args(call.args));
+    for (const Call& call : calls) {
+      EXPECT_EQ(testsupport::ResponseCollector::Get().WaitFor(call.uid, std::chrono::seconds(120)), call.answer)
+          << call.action << " " << round;
+    }
+    // a: encrypted once with "p", whichever came first.
+    EXPECT_EQ(Ask("extract", {{"res", a}, {"pwd", "p"}, {"dict", ""}}), u"解密成功") << round;
+    EXPECT_TRUE(ReadAll(a) == plain_a) << round;
+    // b: encrypted a second time with "q2"; its copy is b before or after that.
+    std::string copy = ReadAll(dir_.Child("b-copy.bin"));
+    EXPECT_EQ(Ask("extract", {{"res", b}, {"pwd", "q2"}, {"dict", ""}}), u"解密成功") << round;
+    EXPECT_TRUE(ReadAll(b) == encrypted_b) << round;
+    EXPECT_TRUE(copy == encrypted_b || Ask("extract", {{"res", dir_.Child("b-copy.bin")}, {"pwd", "q2"}, {"dict", ""}}) ==
+                                           u"解密成功")
+        << round;
+  }
+  EXPECT_TRUE(Leftovers(dir_.path()).empty());
+}
+
 TEST_F(CaddoTest, AFailedBackupLeavesTheFileUntouched) {
   std::string file = Write("b.epf", "content");
   ASSERT_EQ(Ask("jiami", {{"res", file}, {"pwd", "right"}, {"dict", ""}}), u"加密成功");
