@@ -41,9 +41,9 @@ bool DecodeHeader(const std::string& bytes, Header* header) {
   header->lanes = Get32(p + 16);
   std::memcpy(header->salt, p + 20, kSaltSize);
   std::memcpy(header->nonce_prefix, p + 36, kNoncePrefixSize);
-  return header->chunk_log2 >= 12 && header->chunk_log2 <= 24 && header->passes >= 1 && header->passes <= 16 &&
-         header->lanes >= 1 && header->lanes <= 16 && header->memory_kib >= 8 * header->lanes &&
-         header->memory_kib <= 1024 * 1024;
+  return header->chunk_log2 >= 12 && header->chunk_log2 <= 24 && header->passes >= 1 &&
+         header->passes <= kMaxPasses && header->lanes >= 1 && header->lanes <= kMaxLanes &&
+         header->memory_kib >= 8 * header->lanes && header->memory_kib <= kMaxMemoryKib;
 }
 
 void ChunkNonce(const Header& header, uint64_t index, bool last, uint8_t nonce[kNonceSize]) {

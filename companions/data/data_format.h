@@ -48,10 +48,16 @@ struct Header {
   uint64_t chunk_size() const { return uint64_t{1} << chunk_log2; }
 };
 
+// The key-derivation costs a reader accepts: what this library writes
+// (Header's defaults) and no more, so that a crafted file of a hundred bytes
+// cannot make one call take minutes and gigabytes.
+constexpr uint32_t kMaxPasses = 3;
+constexpr uint32_t kMaxMemoryKib = 64 * 1024;
+constexpr uint32_t kMaxLanes = 1;
+
 std::string EncodeHeader(const Header& header);
 // False for anything this version did not write, or with key-derivation
-// costs beyond what it would ever choose (a crafted file must not make the
-// reader allocate gigabytes).
+// costs beyond the ceilings above.
 bool DecodeHeader(const std::string& bytes, Header* header);
 
 void ChunkNonce(const Header& header, uint64_t index, bool last, uint8_t nonce[kNonceSize]);

@@ -135,6 +135,33 @@ TEST(DataTest, EveryChangeToTheFileIsDetectedWithoutTouchingIt) {
   }
 }
 
+// A header asking for more key-derivation work than the library ever writes
+// is refused before any of it is done.
+TEST(DataTest, CostlierKeyDerivationThanWrittenIsRefusedAtOnce) {
+  TempDir temp;
+  std::string path = temp.Child("f");
+  WriteFile(path, Pattern(100));
+  ASSERT_EQ(Data().Encrypt(path, "pw", "code"), DATA_OK);
+  const std::string sealed = ReadFile(path);
+  auto with = [&](size_t at, uint32_t value) {
+    std::string bytes = sealed;
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+  };
+  const std::pair<const char*, std::string> kCrafted[] = {
+      {"16 passes", with(8, 16)},
+      {"1 GiB", with(12, 1024 * 1024)},
+      {"64 MiB + 1 KiB", with(12, 64 * 1024 + 1)},
+      {"two lanes", with(16, 2)},
+  };
+  for (const auto& [what, bytes] : kCrafted) {
+    SCOPED_TRACE(what);
+    WriteFile(path, bytes);
+    EXPECT_EQ(Data().Decrypt(path, "pw", "code"), DATA_E_FORMAT);
+    EXPECT_EQ(ReadFile(path), bytes);
+  }
+}
+
 TEST(DataTest, MissingFilesAndBadArgumentsFail) {
   TempDir temp;
   EXPECT_EQ(Data().Encrypt(temp.Child("missing"), "pw", "c"), DATA_E_IO);
