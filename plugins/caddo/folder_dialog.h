@@ -2,7 +2,7 @@
 #define QOR_PLUGINS_CADDO_FOLDER_DIALOG_H_
 
 // The system's folder chooser, for a thread of the host's pool: it blocks
-// until the user has chosen or closed it. Several may be open at once.
+// until the user has chosen or closed it. The actions open one at a time.
 #include <optional>
 #include <string>
 

@@ -1,4 +1,5 @@
 // "getpath", "makedirectory" and "output": the folder chooser and copies.
+#include <atomic>
 #include <string>
 
 #include "base2/text_convert.h"
@@ -24,9 +25,21 @@ std::u16string MainWindowTitle() {
   return StrToWstr(TrimSpaces(title));
 }
 
+// One chooser at a time: a page that asks for more while one is open gets
+// the answer of a closed chooser instead of a pile of windows and a module
+// whose threads all wait on the user.
+std::atomic<bool> g_chooser_open{false};
+
 // The chosen folder in narrow system text, ending in a separator; nothing
-// when the user closed the chooser.
+// when the user closed the chooser, or another is open.
 std::optional<std::string> ChooseFolderPath() {
+  if (g_chooser_open.exchange(true)) {
+    LogTagged(std::string(kActionPrefix) + "a folder chooser is open already; answered as closed");
+    return std::nullopt;
+  }
+  struct Closed {
+    ~Closed() { g_chooser_open = false; }
+  } closed;
   std::optional<std::u16string> chosen = ChooseFolder(MainWindowTitle());
   if (!chosen) return std::nullopt;
   std::string path = TrimSpaces(wstr2str(*chosen));

@@ -462,25 +462,38 @@ TEST_F(CaddoChooserTest, GetPathMakeDirectoryAndOutput) {
   EXPECT_EQ(AskChoosing("output", {{"res", source}, {"dis", "0"}}, ""), u"-1");
 }
 
-TEST_F(CaddoChooserTest, TwoChoosersOpenAtOnce) {
+// A page asking for many choosers gets one; the others are answered as a
+// closed chooser is, at once.
+TEST_F(CaddoChooserTest, OneChooserAtATime) {
   std::string chosen = Folder("first");
-  std::string first = Send("caddo", "getpath", u"{}");
-  std::string second = Send("caddo", "getpath", u"{}");
-  chooser::Answered one, two;
-  std::thread user([&] {
-    one = chooser::AnswerChooser(chosen);
-    two = chooser::AnswerChooser("");
-  });
   auto& collector = testsupport::ResponseCollector::Get();
-  EXPECT_TRUE(chooser::PumpUntil([&] {
-    return collector.WaitFor(first, std::chrono::milliseconds(0)) && collector.WaitFor(second, std::chrono::milliseconds(0));
-  }, 40000));
+  std::vector<std::string> uids;
+  for (int i = 0; i < 8; ++i) uids.push_back(Send("caddo", i % 2 ? "makedirectory" : "getpath", u"{\"name\":\"n\"}"));
+  auto answered = [&] {
+    return std::count_if(uids.begin(), uids.end(),
+                         [&](const std::string& uid) { return collector.WaitFor(uid, std::chrono::milliseconds(0)); });
+  };
+  chooser::Answered one, more;
+  std::thread user([&] {
+    // The seven others first, while the one chooser is still open.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (answered() < 7 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    one = chooser::AnswerChooser(chosen);
+    more = chooser::AnswerChooser("", 1500);
+  });
+  EXPECT_TRUE(chooser::PumpUntil([&] { return answered() == 8; }, 40000));
+  chooser::PumpUntil([&] { return false; }, 1700);  // the user looks for a second chooser
   user.join();
-  EXPECT_TRUE(one.found && two.found);
-  std::vector<std::u16string> answers = {collector.WaitFor(first, {}).value_or(u""),
-                                         collector.WaitFor(second, {}).value_or(u"")};
-  std::sort(answers.begin(), answers.end());
-  EXPECT_EQ(answers, (std::vector<std::u16string>{u"-1", base2::Utf8ToUtf16(chosen + kSeparator)}));
+  EXPECT_TRUE(one.found);
+  EXPECT_FALSE(more.found) << "a second chooser was shown";
+  std::vector<std::u16string> answers;
+  for (const std::string& uid : uids) answers.push_back(collector.WaitFor(uid, {}).value_or(u""));
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), u"-1"), 7) << base2::Utf16ToUtf8(answers[0]);
+  EXPECT_EQ(std::count_if(answers.begin(), answers.end(),
+                          [&](const std::u16string& a) { return a == base2::Utf8ToUtf16(chosen + kSeparator) || a == u"1"; }),
+            1);
 }
 
 }  // namespace
