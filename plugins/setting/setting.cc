@@ -3,11 +3,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "base2/file_path.h"
 #include "base2/text_convert.h"
 #include "common/qor_core_plugin.h"
 #include "drive_report.h"
 #include "headset_watch.h"
 #include "machine.h"
+#include "platform/paths.h"
 #include "platform/profile_writer.h"
 #include "wav_check.h"
 
@@ -56,7 +58,9 @@ void SetMetrics(const PlnChar* args, std::u16string& answer) {
   if (!width || !height) return;
   std::u16string before = ResolutionText(CurrentResolution());
   LogTagged("【setting::setmetrics】初始分辨率为：" + base2::Utf16ToUtf8(before));
-  bool written = platform::SetProfileValue(".//shell.ini", "ShellConfig", "Screen", base2::Utf16ToUtf8(before));
+  // The program's own settings, wherever it was started from.
+  bool written = platform::SetProfileValue(base2::JoinPath(platform::ExecutableDir(), "shell.ini"), "ShellConfig",
+                                           "Screen", base2::Utf16ToUtf8(before));
   LogTagged(written ? "【setting::setmetrics】初始分辨率写入文件成功" : "【setting::setmetrics】初始分辨率写入文件失败");
   ChangeResolution(std::atoi(width->c_str()), std::atoi(height->c_str()));
   answer += u"设置分辨率" + StrToWstr(*width) + u"*" + StrToWstr(*height) + u"成功";

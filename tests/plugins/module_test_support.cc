@@ -90,7 +90,12 @@ void ModuleTest::SetUp() {
   fs::current_path(fs::u8path(dir_.path()));
 }
 
-void ModuleTest::TearDown() { fs::current_path(previous_dir_); }
+void ModuleTest::TearDown() {
+  fs::current_path(previous_dir_);
+  fs::remove(fs::u8path(ProgramShellIni()));
+}
+
+std::string ModuleTest::ProgramShellIni() { return base2::JoinPath(platform::ExecutableDir(), "shell.ini"); }
 
 std::string ModuleTest::Write(const std::string& name, const std::string& bytes) {
   testsupport::WriteFile(dir_.Child(name), bytes);

@@ -43,6 +43,9 @@ class ModuleTest : public testing::Test {
 
   // Writes `bytes` to `name` in the test's folder and gives its path.
   std::string Write(const std::string& name, const std::string& bytes);
+  // shell.ini beside the test binary, where the modules look for it; a test
+  // that writes it has it removed at its end.
+  static std::string ProgramShellIni();
   // Sends one request and gives its answer ("<no answer>" when none came).
   static std::u16string Ask(const char* module, const std::string& action, const std::u16string& args);
   // Sends one request; its answer is collected under the returned uid.

@@ -98,25 +98,27 @@ TEST_F(SettingPosixTest, ModeListAndARealChangeUnderXvfb) {
   std::string before = answer.substr(answer.find("当前屏幕分辨率为:") + std::string("当前屏幕分辨率为:").size());
   EXPECT_EQ(list, "显示器支持的分辨率有：\r\n" + before + "\r\n1024*768\r\n800*600\r\n");
 
-  Write("shell.ini", "[ShellConfig]\nScreen=old\n");
+  testsupport::WriteFile(ProgramShellIni(), "[ShellConfig]\nScreen=old\n");
   EXPECT_EQ(Ask("setmetrics", {{"param1", "800"}, {"param2", "600"}}), u"设置分辨率800*600成功");
-  EXPECT_EQ(testsupport::ReadFile(dir_.Child("shell.ini")), "[ShellConfig]\nScreen=" + before + "\n");
+  EXPECT_EQ(testsupport::ReadFile(ProgramShellIni()), "[ShellConfig]\nScreen=" + before + "\n");
+  // The file beside the program, never one in the current folder.
+  EXPECT_FALSE(std::filesystem::exists(dir_.Child("shell.ini")));
   answer = base2::Utf16ToUtf8(Ask("findsetting", base2::Json::object()));
   EXPECT_NE(answer.find("当前屏幕分辨率为:800*600"), std::string::npos) << answer;
 
   int width = std::stoi(before), height = std::stoi(before.substr(before.find('*') + 1));
   EXPECT_EQ(Ask("setmetrics", {{"param1", std::to_string(width)}, {"param2", std::to_string(height)}}),
             base2::Utf8ToUtf16("设置分辨率" + before + "成功"));
-  EXPECT_EQ(testsupport::ReadFile(dir_.Child("shell.ini")), "[ShellConfig]\nScreen=800*600\n");
+  EXPECT_EQ(testsupport::ReadFile(ProgramShellIni()), "[ShellConfig]\nScreen=800*600\n");
   answer = base2::Utf16ToUtf8(Ask("findsetting", base2::Json::object()));
   EXPECT_NE(answer.find("当前屏幕分辨率为:" + before), std::string::npos) << answer;
 }
 
 TEST_F(SettingPosixTest, TheScreenKeyLeavesEveryOtherByteAlone) {
   const std::string before = "; settings\r\n[shellconfig]\r\nAppTitle = 学习\r\n\r\n[Other]\r\nScreen=keep\r\n";
-  Write("shell.ini", before);
+  testsupport::WriteFile(ProgramShellIni(), before);
   Ask("setmetrics", {{"param1", "0"}, {"param2", "0"}});
-  std::string after = testsupport::ReadFile(dir_.Child("shell.ini"));
+  std::string after = testsupport::ReadFile(ProgramShellIni());
   std::string screen = after.substr(after.find("Screen="), after.find("\r\n\r\n") - after.find("Screen="));
   EXPECT_EQ(after, "; settings\r\n[shellconfig]\r\nAppTitle = 学习\r\n" + screen + "\r\n\r\n[Other]\r\nScreen=keep\r\n");
   EXPECT_NE(screen, "Screen=");

@@ -36,7 +36,7 @@ class SettingTest : public ModuleTest {
 };
 
 TEST_F(SettingTest, ActionsAndArguments) {
-  Write("shell.ini", "[ShellConfig]\r\nAppTitle=x\r\n");
+  testsupport::WriteFile(ProgramShellIni(), "[ShellConfig]\r\nAppTitle=x\r\n");
   Write("a.WAV", "RIFF");
   Write("abc", "RIFF");
   struct Case {
@@ -58,7 +58,7 @@ TEST_F(SettingTest, ActionsAndArguments) {
       {"globlecheck", {{"flag", "0"}}, u"0"},  // no watch: at once
   };
   for (const Case& c : cases) EXPECT_EQ(Ask(c.key, c.members), c.answer) << c.key << " " << base2::WriteJson(c.members);
-  EXPECT_EQ(testsupport::ReadFile(dir_.Child("shell.ini")), "[ShellConfig]\r\nAppTitle=x\r\n");
+  EXPECT_EQ(testsupport::ReadFile(ProgramShellIni()), "[ShellConfig]\r\nAppTitle=x\r\n");
 }
 
 TEST_F(SettingTest, RecordingsAreJudgedByTheLibrary) {
@@ -105,9 +105,9 @@ TEST_F(SettingTest, DisplayReportsAndTheScreenKey) {
   EXPECT_NE(modes.find("\r\n" + current + "\r\n"), std::string::npos) << modes;
 
   // A refused size is answered as a change all the same; the key keeps the size before.
-  Write("shell.ini", base2::Utf8ToSystem("; settings\r\n[ShellConfig]\r\nAppTitle=学习\r\n\r\n[Other]\r\nScreen=keep\r\n"));
+  testsupport::WriteFile(ProgramShellIni(), base2::Utf8ToSystem("; settings\r\n[ShellConfig]\r\nAppTitle=学习\r\n\r\n[Other]\r\nScreen=keep\r\n"));
   EXPECT_EQ(Ask("setmetrics", {{"param1", "12x"}, {"param2", "abc"}}), u"设置分辨率12x*abc成功");
-  platform::ProfileReader ini(dir_.Child("shell.ini"));
+  platform::ProfileReader ini(ProgramShellIni());
   EXPECT_EQ(ini.Read("ShellConfig", "Screen", ""), current);
   EXPECT_EQ(ini.Read("ShellConfig", "AppTitle", ""), base2::Utf8ToSystem("学习"));
   EXPECT_EQ(ini.Read("Other", "Screen", ""), "keep");

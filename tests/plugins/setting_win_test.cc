@@ -51,9 +51,9 @@ TEST_F(SettingWinTest, ModeListAndARealChange) {
   for (const std::string& size : {before, std::string("1024*768"), std::string("800*600")}) {
     EXPECT_EQ(CountOf(modes, "\n" + size + "\r\n"), 1u) << modes;
   }
-  Write("shell.ini", "[ShellConfig]\r\nScreen=old\r\n");
+  testsupport::WriteFile(ProgramShellIni(), "[ShellConfig]\r\nScreen=old\r\n");
   EXPECT_EQ(Ask("setmetrics", {{"param1", "800"}, {"param2", "600"}}), "设置分辨率800*600成功");
-  EXPECT_NE(testsupport::ReadFile(dir_.Child("shell.ini")).find("Screen=" + before), std::string::npos);
+  EXPECT_NE(testsupport::ReadFile(ProgramShellIni()).find("Screen=" + before), std::string::npos);
   EXPECT_EQ(ScreenSize(), "800*600");
   Ask("setmetrics", {{"param1", before.substr(0, before.find('*'))}, {"param2", before.substr(before.find('*') + 1)}});
   EXPECT_EQ(ScreenSize(), before);
