@@ -23,6 +23,14 @@ bool ModuleGate::Submit(const std::string& module, std::unique_ptr<base::AsTask>
         LOG(WARNING) << "【QorCore::AsyncNotify】" << base2::SystemToUtf8(module) << " has " << calls.running
                      << " calls running; further calls wait for one to end";
       }
+      if (calls.waiting.size() >= kMaxWaitingPerModule) {
+        if (!calls.full_logged) {
+          LOG(WARNING) << "【QorCore::AsyncNotify】" << base2::SystemToUtf8(module) << " has " << kMaxWaitingPerModule
+                       << " calls waiting; further calls are refused until it catches up";
+        }
+        calls.full_logged = true;
+        return false;
+      }
       calls.waiting.push_back(std::move(task));
       return true;
     }
@@ -62,6 +70,7 @@ void ModuleGate::Finished(const std::string& module) {
     }
     next = std::move(calls.waiting.front());
     calls.waiting.pop_front();
+    if (calls.waiting.size() < kMaxWaitingPerModule / 2) calls.full_logged = false;
   }
   Start(module, std::move(next));
 }

@@ -16,22 +16,27 @@ namespace Core {
 // Hands tasks to the thread pool, at most kMaxCallsPerModule at a time for
 // one module; further calls for it wait here, not on a pool thread, so a
 // module whose calls never return can hold only its share of the pool and
-// every other module is still served. A warning line marks the moment a
-// module's share, or the whole pool, is taken. Thread-safe.
+// every other module is still served. At most kMaxWaitingPerModule calls
+// wait for one module: a page cannot make the host keep an unbounded queue.
+// A warning line marks the moment a module's share, its queue or the whole
+// pool is taken. Thread-safe.
 class ModuleGate {
  public:
   static constexpr size_t kMaxCallsPerModule = 32;
+  static constexpr size_t kMaxWaitingPerModule = 1000;
 
   explicit ModuleGate(size_t pool_capacity) : pool_capacity_(pool_capacity) {}
 
-  // Runs `task` on the pool when `module` (its path) has room; false when
-  // the pool refused it (the task is then dropped).
+  // Runs `task` on the pool when `module` (its path) has room, or keeps it
+  // waiting; false when the module's queue is full or the pool refused it
+  // (the task is then dropped, and the caller answers for it).
   bool Submit(const std::string& module, std::unique_ptr<base::AsTask> task);
 
  private:
   struct Calls {
     size_t running = 0;
     std::deque<std::unique_ptr<base::AsTask>> waiting;
+    bool full_logged = false;  // since the queue was last below its bound
   };
   struct Gated;
 

@@ -71,10 +71,13 @@ void QorCore::AsyncNotify(std::string uid, std::string plugin_key, std::string a
     callable = [this](std::string u, std::string key, std::string, std::u16string) { OnRefusedKey(u, key); };
   }
   std::string module = target;  // the task takes `target`; the gate counts calls per module
+  std::string refused_uid = uid;
   std::unique_ptr<base::AsTask> task = base::AsTaskFactory::Create<std::string, std::string, std::string,
                                                                    std::u16string>(
       std::move(callable), std::move(uid), std::move(target), std::move(action_key), std::move(args));
-  Gate().Submit(module, std::move(task));
+  if (!Gate().Submit(module, std::move(task))) {
+    if (ResultSink sink = result_sink_) sink(refused_uid, kInternalErrorAnswer);
+  }
 }
 
 std::u16string QorCore::SynNotify(std::string, std::string plugin_key, std::string action_key,

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/core_test_util.h"
+#include "core/module_gate.h"
 #include "support/child_process.h"
 #include "support/platform_facts.h"
 #include "support/temp_dir.h"
@@ -242,6 +243,28 @@ TEST_F(HangingModuleTest, CallsThatNeverReturnLeaveThePoolToOtherModules) {
     std::string uid = "hung" + std::to_string(i);
     EXPECT_EQ(ResponseCollector::Get().WaitFor(uid).value_or(u"<no answer>"), u"released") << uid;
   }
+}
+
+// A page that sends without end cannot make the host queue without end:
+// calls beyond a module's queue get the core's error answer at once.
+TEST_F(HangingModuleTest, CallsBeyondAModulesQueueAreAnsweredWithAnErrorAtOnce) {
+  const int kAccepted = ModuleGate::kMaxCallsPerModule + ModuleGate::kMaxWaitingPerModule;
+  for (int i = 0; i < kAccepted + 5; ++i) {
+    std::string uid = "queued" + std::to_string(i);
+    Qor::Core::HandleRequest(uid.c_str(), "hang", "x", u"");
+  }
+  for (int i = kAccepted; i < kAccepted + 5; ++i) {
+    std::string uid = "queued" + std::to_string(i);
+    EXPECT_EQ(ResponseCollector::Get().WaitFor(uid).value_or(u"<no answer>"), u"OnTaskAction InteralErr。") << uid;
+  }
+  EXPECT_EQ(log_.Contents().find("calls waiting; further calls are refused"),
+            log_.Contents().rfind("calls waiting; further calls are refused"))
+      << "one warning line for the whole burst";
+  EXPECT_TRUE(log_.Contains("hang.pln has 1000 calls waiting; further calls are refused")) << log_.Contents();
+  testsupport::WriteFile(release_, "go");
+  EXPECT_EQ(ResponseCollector::Get().WaitFor("queued0").value_or(u"<no answer>"), u"released");
+  EXPECT_EQ(ResponseCollector::Get().WaitFor("queued" + std::to_string(kAccepted - 1)).value_or(u"<no answer>"),
+            u"released");
 }
 
 TEST(CoreStopTest, AnswersAfterStopCoreAreDroppedSilently) {
