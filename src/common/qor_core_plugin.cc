@@ -1,6 +1,8 @@
 #include "common/qor_core_plugin.h"
 
+#include <chrono>
 #include <cstring>
+#include <mutex>
 
 #include "base2/common_function.h"
 #include "base2/logging.h"
@@ -104,10 +106,50 @@ std::optional<std::string> ReadArgsMemberAsSystemText(const PlnChar* args, const
   return commonFunction::U2G(*value);
 }
 
-void LogTagged(const std::string& utf8) { LOG(INFO) << kVersionTag << utf8; }
+namespace {
+
+// Rate of the current second, and what it left out.
+struct TaggedLineBudget {
+  std::mutex lock;
+  int64_t second = -1;
+  size_t written = 0;
+  size_t left_out = 0;
+};
+
+}  // namespace
+
+void LogTagged(const std::string& utf8) {
+  static TaggedLineBudget* budget = new TaggedLineBudget;
+  int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                    std::chrono::steady_clock::now().time_since_epoch()).count();
+  size_t left_out = 0;
+  {
+    std::lock_guard<std::mutex> hold(budget->lock);
+    if (now != budget->second) {
+      left_out = budget->left_out;
+      budget->second = now;
+      budget->written = 0;
+      budget->left_out = 0;
+    }
+    if (budget->written >= kMaxTaggedLinesPerSecond) {
+      ++budget->left_out;
+      return;
+    }
+    ++budget->written;
+  }
+  if (left_out > 0) {
+    LOG(WARNING) << kVersionTag << left_out << " lines left out (more than " << kMaxTaggedLinesPerSecond
+                 << " in one second)";
+  }
+  if (utf8.size() <= kMaxTaggedLineBytes) {
+    LOG(INFO) << kVersionTag << utf8;
+  } else {
+    LOG(INFO) << kVersionTag << base2::CutUtf8(utf8, kMaxTaggedLineBytes) << "...(cut, " << utf8.size() << " bytes)";
+  }
+}
 
 void LogActionLine(const char* key) {
-  LOG(INFO) << kVersionTag << "【" << kModuleName << "::PlnOnProcessMessage】" << key << ".";
+  LogTagged(std::string("【") + kModuleName + "::PlnOnProcessMessage】" + key + ".");
 }
 
 int RunProcessMessage(const PluginAction* actions, size_t action_count, const char* action_key, const PlnChar* args,

@@ -66,6 +66,11 @@ int RunProcessMessage(const PluginAction* actions, size_t action_count, const ch
 // "【<module>::PlnOnProcessMessage】<key>.", the line most actions begin with.
 void LogActionLine(const char* key);
 // One INFO line of the module's own: its version tag, then `utf8`.
+// A page can make a module log as fast as it sends: a line is cut after
+// kMaxTaggedLineBytes, and past kMaxTaggedLinesPerSecond lines in one second
+// the rest of that second is left out, counted in one warning line.
+constexpr size_t kMaxTaggedLineBytes = 1024;
+constexpr size_t kMaxTaggedLinesPerSecond = 500;
 void LogTagged(const std::string& utf8);
 
 }  // namespace qor_plugin

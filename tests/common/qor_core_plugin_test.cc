@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "support/log_capture.h"
@@ -67,6 +69,24 @@ TEST(PluginRuntimeTest, FrameFoldsOnlyAsciiCapitals) {
   EXPECT_EQ(Perform("answer\xC3\x8D", u"x", &bytes), u"");
   EXPECT_EQ(bytes, 0);
   EXPECT_EQ(Perform("huge", u"").size(), kMaxAnswerUnits);  // cut to what the buffer holds
+}
+
+// 20,000 requests with 16 KB paths once wrote 315 MB of log in seconds.
+TEST(PluginRuntimeTest, TaggedLinesAreCutAndThinnedOut) {
+  testsupport::LogCapture log;
+  const std::string path(16 * 1024, 'p');
+  for (int i = 0; i < 3000; ++i) LogTagged("getsize.  文件绝对路径：" + path);
+  LogActionLine(path.c_str());
+  std::string text = log.Contents();
+  EXPECT_LT(text.size(), 3000u * 1200u) << "lines were not cut";
+  EXPECT_NE(text.find("...(cut, 16415 bytes)"), std::string::npos) << text.substr(0, 2000);
+  // However fast the lines come, at most the budget of each second is written.
+  size_t written = 0;
+  for (size_t at = text.find("getsize."); at != std::string::npos; at = text.find("getsize.", at + 1)) ++written;
+  EXPECT_LT(written, 3000u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a new second
+  LogTagged("after");
+  EXPECT_NE(log.Contents().find(" lines left out (more than 500 in one second)"), std::string::npos);
 }
 
 TEST(PluginRuntimeTest, ExceptionInAnActionLeavesTheAnswerEmpty) {
