@@ -14,6 +14,8 @@ constexpr double kNoInputPeak = -70;          // dBFS: about 10 steps of 16-bit 
 constexpr double kShortestRecording = 1.0;    // seconds
 constexpr double kFloorPercentile = 0.10;
 constexpr double kSpeechAboveFloor = 9;       // dB above the noise floor ...
+constexpr double kAudibleFloor = -50;         // dBFS: a floor this loud is steady noise ...
+constexpr double kSpeechAboveLoudFloor = 4;   // ... over which speech rises only a few dB
 constexpr double kSpeechAbsolute = -60;       // ... and above this level
 constexpr double kLeastSpeech = 0.15;         // seconds: less is no speech at all
 constexpr double kQuietestSpeech = -42;       // dBFS, mean level of the speech frames
@@ -67,7 +69,10 @@ RecordingStats RecordingAnalyser::Finish() {
   std::nth_element(sorted.begin(), sorted.begin() + floor_index, sorted.end());
   stats.noise_floor = std::max(-120.0, static_cast<double>(sorted[floor_index]));
 
-  double threshold = std::max(stats.noise_floor + kSpeechAboveFloor, kSpeechAbsolute);
+  // Over loud steady noise most syllables are not 9 dB above it: with that
+  // margin a sentence in noise would read as too short, or as no speech.
+  double margin = stats.noise_floor >= kAudibleFloor ? kSpeechAboveLoudFloor : kSpeechAboveFloor;
+  double threshold = std::max(stats.noise_floor + margin, kSpeechAbsolute);
   double speech_power = 0;
   uint64_t speech_frames = 0, clipped = 0;
   for (size_t i = 0; i < frame_db_.size(); ++i) {

@@ -43,3 +43,17 @@ sox "$work/en.wav" clipping.wav vol 2.5 2>/dev/null
 sox "$work/en.wav" severe_clipping.wav vol 12 2>/dev/null
 with_noise "$work/en.wav" 8 low_snr_8db.wav
 with_noise "$work/en.wav" 0 severe_snr_0db.wav
+# A short sentence with a second of noise before and after it: speech rises
+# only a few dB over the noise, which once read as too short or no speech.
+say cmn "你好，请开始说话。" "$work/short.wav"
+sox "$work/short.wav" "$work/short_padded.wav" pad 1 1
+sox "$work/en.wav" "$work/en_padded.wav" pad 1 1
+with_noise_over() {  # <speech> <padded> <snr dB> <out>: noise level from the speech alone
+  local amplitude
+  amplitude=$(awk -v r="$(rms "$1")" -v s="$3" 'BEGIN { printf "%.6f", r * 10 ^ (-s / 20) / 0.577 }')
+  sox -n -r 16000 -b 16 -c 1 "$work/noise.wav" synth "$(length "$2")" whitenoise vol "$amplitude"
+  sox -m -v 1 "$2" -v 1 "$work/noise.wav" "$4"
+}
+with_noise_over "$work/short.wav" "$work/short_padded.wav" 8 low_snr_sentence_in_noise_8db.wav
+with_noise_over "$work/short.wav" "$work/short_padded.wav" 0 severe_snr_sentence_in_noise_0db.wav
+with_noise_over "$work/en.wav" "$work/en_padded.wav" 0 severe_snr_english_in_noise_0db.wav

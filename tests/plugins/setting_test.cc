@@ -72,6 +72,8 @@ TEST_F(SettingTest, RecordingsAreJudgedByTheLibrary) {
       {"too_short_word.wav", u"resCode:28674,msg:语音长度过短"},
       {"clipping.wav", u"resCode:28690,msg:截幅"},
       {"low_snr_8db.wav", u"resCode:28680,msg:信噪比低"},
+      {"low_snr_sentence_in_noise_8db.wav", u"resCode:28680,msg:信噪比低"},
+      {"severe_snr_sentence_in_noise_0db.wav", u"resCode:28679,msg:严重信噪比低"},
   };
   for (const Case& c : cases) EXPECT_EQ(Ask("test", {{"res", corpus + c.file}}), c.answer) << c.file;
   // A file the library cannot read is a code outside the table.
