@@ -327,7 +327,6 @@ TEST_F(CaddoTest, OverlappingCallsOnOneFolderLoseNothing) {
       const char* action;
       base2::Json args;
       std::u16string answer;
-      std::string uid;
     } calls[] = {
         {"jiami", {{"res", a}, {"pwd", "p"}, {"dict", ""}}, u"加密成功"},
         {"extract", {{"res", a_other}, {"pwd", "wrong"}, {"dict", ""}}, u"解密失败"},
@@ -336,10 +335,11 @@ TEST_F(CaddoTest, OverlappingCallsOnOneFolderLoseNothing) {
         {"output", {{"res", b_other}, {"dis", dir_.Child("b-copy.bin")}}, u"1"},
         {"jiami", {{"res", b_other}, {"pwd", "q2"}, {"dict", ""}}, u"加密成功"},
     };
-    for (Call& call : calls) call.uid = Send("caddo", call.action, Args(call.args));
-    for (const Call& call : calls) {
-      EXPECT_EQ(testsupport::ResponseCollector::Get().WaitFor(call.uid, std::chrono::seconds(120)), call.answer)
-          << call.action << " " << round;
+    std::vector<std::string> uids;
+    for (const Call& call : calls) uids.push_back(Send("caddo", call.action, Args(call.args)));
+    for (size_t i = 0; i < uids.size(); ++i) {
+      EXPECT_EQ(testsupport::ResponseCollector::Get().WaitFor(uids[i], std::chrono::seconds(120)), calls[i].answer)
+          << calls[i].action << " " << round;
     }
     // a: encrypted once with "p", whichever came first.
     EXPECT_EQ(Ask("extract", {{"res", a}, {"pwd", "p"}, {"dict", ""}}), u"解密成功") << round;
