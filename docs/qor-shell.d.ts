@@ -1,5 +1,5 @@
 // The page API of Qor Shell: the global `cef` a page gets when its origin may
-// use the bridge. See docs/page-api.md.
+// use the bridge, and `qorShell` from qor-shell.js. See docs/page-api.md.
 
 declare namespace QorShell {
   /** Receives an answer, or a text a module pushes, for one uid. Its return value is not used. */
@@ -28,5 +28,24 @@ declare namespace QorShell {
   }
 }
 
-/** Present only in Qor Shell, on pages whose origin may use the bridge. */
-declare var cef: QorShell.Bridge | undefined;
+/**
+ * Present in Qor Shell on every page whose origin may use the bridge, before
+ * the page's own scripts run. Code that may also run elsewhere checks first:
+ * `if (typeof cef === "object") { ... }`.
+ */
+declare var cef: QorShell.Bridge;
+
+declare namespace QorShell {
+  /** qor-shell.js: promises over cef.message. */
+  interface Wrapper {
+    /** Resolves with cef.message once it is there; rejects after `timeoutMs` (3000) without it. */
+    ready(timeoutMs?: number): Promise<Message>;
+    /** One request; resolves with its answer. An object is sent as JSON, a string as it is. */
+    call(plugin: string, action: string, args?: object | string): Promise<string>;
+    /** Every text a module pushes under `uid`; returns a function that stops it. */
+    subscribe(uid: string, onText: (text: string) => void): () => void;
+  }
+}
+
+/** Defined by qor-shell.js, which ships beside the program and in the kit. */
+declare var qorShell: QorShell.Wrapper;

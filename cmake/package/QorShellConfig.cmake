@@ -3,10 +3,18 @@
 # sources against the module contract (pln_interface.h).
 get_filename_component(_qor_kit_prefix "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
 set(QorShell_INCLUDE_DIR "${_qor_kit_prefix}/include/qorshell")
+# qorshell_module.h's helpers, compiled into every C++ module.
+set(QorShell_MODULE_SOURCE "${_qor_kit_prefix}/src/qorshell/qorshell_module.cc")
 set(QorShell_FOUND TRUE)
 
 function(qor_add_module key)
   add_library(${key} MODULE ${ARGN})
+  foreach(source IN LISTS ARGN)
+    if(source MATCHES "\\.(cc|cpp|cxx)$")
+      target_sources(${key} PRIVATE "${QorShell_MODULE_SOURCE}")
+      break()
+    endif()
+  endforeach()
   set_target_properties(${key} PROPERTIES PREFIX "" SUFFIX ".pln" OUTPUT_NAME ${key}
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_include_directories(${key} PRIVATE "${QorShell_INCLUDE_DIR}")

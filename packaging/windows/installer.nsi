@@ -6,8 +6,13 @@ Unicode true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
 
-!define PRODUCT "Qor Shell"
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QorShell"
+; PRODUCT and UNINSTALL_KEY may come from make-installer (--name).
+!ifndef PRODUCT
+  !define PRODUCT "Qor Shell"
+!endif
+!ifndef UNINSTALL_KEY
+  !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QorShell"
+!endif
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"

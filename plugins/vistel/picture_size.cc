@@ -36,7 +36,7 @@ std::string PathForLog(const char* path) { return base2::SystemToUtf8(path); }
 std::unique_ptr<FileSource> OpenFile(const char* path, const char* reader) {
   std::FILE* file = std::fopen(path, "rb");
   if (!file) {
-    LOG(INFO) << qor_plugin::kVersionTag << "[" << reader << "]:can't open file:%s\n" << PathForLog(path) << "\r\n";
+    LOG(INFO) << qor_plugin::kVersionTag << "[" << reader << "]:can't open file:" << PathForLog(path) << "\r\n";
     return nullptr;
   }
   return std::make_unique<FileSource>(file);

@@ -54,6 +54,7 @@ struct EngineSettings {
   bool media_stream = true;
   std::string bridge_origins;  // shell.ini's BridgeOrigins
   std::string home_url;        // shell.ini's URL (UTF-8), whose origin is the default
+  bool log_page_errors = true; // pages' console errors and uncaught exceptions go to the log
   // Started with --automation: a WebDriver (WebKitWebDriver) may drive the
   // main view. Off otherwise: no automation session is ever answered.
   bool automation = false;

@@ -3,6 +3,7 @@
 #include "adapter/qor_adapter.h"
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 
@@ -39,6 +40,7 @@ AdapterSettings& Configured() {
 void LogPolicy(const OriginPolicy& policy) {
   for (const std::string& problem : policy.problems()) {
     LOG(ERROR) << "【QorAdapter::Initialize】BridgeOrigins: " << problem;
+    std::fprintf(stderr, "Qor Shell: BridgeOrigins: %s\n", problem.c_str());
   }
   if (policy.everyone()) {
     LOG(WARNING) << "【QorAdapter::Initialize】BridgeOrigins=*: every page of every origin may call every module";
@@ -77,8 +79,13 @@ int Initialize(const char* startup_options, void*) {
   const AdapterSettings& configured = Configured();
   settings.bridge_origins = configured.bridge_origins;
   settings.home_url = configured.home_url;
+  settings.log_page_errors = configured.log_page_errors;
   settings.automation = AutomationAllowed(arguments);
-  if (settings.automation) LOG(WARNING) << "【QorAdapter::Initialize】automation allowed: a WebDriver may drive the page";
+  if (settings.automation) {
+    LOG(WARNING) << "【QorAdapter::Initialize】automation allowed: a WebDriver may drive the page";
+    // Its cookies, storage and cache apart from those of a copy the user runs.
+    settings.cache_dir += "-automation";
+  }
   OriginPolicy policy(settings.bridge_origins, settings.home_url);
   LogPolicy(policy);
   adapter->handler = std::make_unique<ClientHandler>(exe_dir, configured.show_dev_tools, std::move(policy));

@@ -18,6 +18,7 @@ struct AdapterSettings {
   std::string home_url;        // UTF-8: the home page's address or file path
   std::string bridge_origins;  // BridgeOrigins, whole
   std::string show_dev_tools;  // ShowDevTools
+  bool log_page_errors = true; // LogPageErrors other than "0"
 };
 void Configure(const AdapterSettings& settings);
 

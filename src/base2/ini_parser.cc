@@ -50,6 +50,12 @@ std::optional<std::string> IniFile::Find(std::string_view section, std::string_v
   return std::nullopt;
 }
 
+std::vector<std::pair<std::string, std::string>> IniFile::Keys() const {
+  std::vector<std::pair<std::string, std::string>> keys;
+  for (const Entry& entry : entries_) keys.emplace_back(entry.section, entry.key);
+  return keys;
+}
+
 std::string IniFile::SetValue(std::string_view text, std::string_view section, std::string_view key,
                               std::string_view value) {
   size_t first_end = text.find_first_of("\r\n");

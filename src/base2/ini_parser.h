@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace base2 {
@@ -17,6 +18,8 @@ class IniFile {
   static IniFile Parse(std::string_view text);
 
   std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+  // Every section and key pair, in the order of the text.
+  std::vector<std::pair<std::string, std::string>> Keys() const;
 
   // `text` with `key` of `section` set to `value` by the same rules: the
   // value of the key that Find would read is replaced, or the key is added at

@@ -126,14 +126,17 @@ std::string FormatLogLine(const std::tm& time, int severity, std::string_view fi
   return out;
 }
 
-void InitLogging(const std::string& path) {
+std::string InitLogging(const std::string& path) {
+  std::string used = path;
   std::unique_ptr<platform::AppendFile> file = platform::AppendFile::Open(path);
-  if (!file) file = platform::AppendFile::Open("debug.log");
+  if (!file) file = platform::AppendFile::Open(used = "debug.log");
+  if (!file) used.clear();
   RememberUtcOffset();
   LogState& state = State();
   std::lock_guard<std::mutex> hold(state.lock);
   g_signal_safe_file.store(file.get());
   state.file = std::move(file);
+  return used;
 }
 
 void CloseLogFile() {

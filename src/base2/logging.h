@@ -28,7 +28,8 @@ std::string FormatLogLine(const std::tm& time, int severity, std::string_view fi
 
 // Opens `path` for appending, or "debug.log" in the current folder when that
 // fails; with neither, lines go nowhere. Replaces a file opened before.
-void InitLogging(const std::string& path);
+// The file opened: `path`, "debug.log", or "" for none.
+std::string InitLogging(const std::string& path);
 void CloseLogFile();
 void SetMinLogLevel(int level);
 

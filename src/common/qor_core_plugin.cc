@@ -1,5 +1,6 @@
 #include "common/qor_core_plugin.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
@@ -108,7 +109,7 @@ std::optional<std::string> ReadArgsMemberAsSystemText(const PlnChar* args, const
 
 namespace {
 
-// Rate of the current second, and what it left out.
+// Bytes written in the current second, and the lines it left out.
 struct TaggedLineBudget {
   std::mutex lock;
   int64_t second = -1;
@@ -118,7 +119,7 @@ struct TaggedLineBudget {
 
 }  // namespace
 
-void LogTagged(const std::string& utf8) {
+void LogTagged(const std::string& utf8, bool warning) {
   static TaggedLineBudget* budget = new TaggedLineBudget;
   int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                     std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -131,20 +132,23 @@ void LogTagged(const std::string& utf8) {
       budget->written = 0;
       budget->left_out = 0;
     }
-    if (budget->written >= kMaxTaggedLinesPerSecond) {
+    if (budget->written >= kMaxTaggedBytesPerSecond) {
       ++budget->left_out;
       return;
     }
-    ++budget->written;
+    budget->written += std::min(utf8.size(), kMaxTaggedLineBytes);
   }
   if (left_out > 0) {
-    LOG(WARNING) << kVersionTag << left_out << " lines left out (more than " << kMaxTaggedLinesPerSecond
-                 << " in one second)";
+    LOG(WARNING) << kVersionTag << left_out << " lines left out (more than " << kMaxTaggedBytesPerSecond / 1024
+                 << " KiB in one second)";
   }
-  if (utf8.size() <= kMaxTaggedLineBytes) {
-    LOG(INFO) << kVersionTag << utf8;
+  std::string line = utf8.size() <= kMaxTaggedLineBytes
+                         ? utf8
+                         : base2::CutUtf8(utf8, kMaxTaggedLineBytes) + "...(cut, " + std::to_string(utf8.size()) + " bytes)";
+  if (warning) {
+    LOG(WARNING) << kVersionTag << line;
   } else {
-    LOG(INFO) << kVersionTag << base2::CutUtf8(utf8, kMaxTaggedLineBytes) << "...(cut, " << utf8.size() << " bytes)";
+    LOG(INFO) << kVersionTag << line;
   }
 }
 
@@ -158,12 +162,16 @@ int RunProcessMessage(const PluginAction* actions, size_t action_count, const ch
   try {
     std::u16string text;
     std::string key = base2::AsciiLower(action_key ? action_key : "");
-    for (size_t i = 0; i < action_count; ++i) {
+    bool known = false;
+    for (size_t i = 0; i < action_count && !known; ++i) {
       if (key == actions[i].key) {
         actions[i].run(args, text);
-        break;
+        known = true;
       }
     }
+    // The answer stays empty, as the contract has it; the line tells the
+    // app's developer why.
+    if (!known) LogTagged(std::string("【") + kModuleName + "::PlnOnProcessMessage】unknown action \"" + key + "\"", true);
     if (text.size() > kMaxAnswerUnits) text.resize(kMaxAnswerUnits);
     std::memcpy(answer, text.c_str(), (text.size() + 1) * sizeof(PlnChar));
     *answer_bytes = static_cast<int32_t>(text.size() * sizeof(PlnChar));

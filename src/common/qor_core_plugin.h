@@ -67,11 +67,12 @@ int RunProcessMessage(const PluginAction* actions, size_t action_count, const ch
 void LogActionLine(const char* key);
 // One INFO line of the module's own: its version tag, then `utf8`.
 // A page can make a module log as fast as it sends: a line is cut after
-// kMaxTaggedLineBytes, and past kMaxTaggedLinesPerSecond lines in one second
-// the rest of that second is left out, counted in one warning line.
+// kMaxTaggedLineBytes, and past kMaxTaggedBytesPerSecond in one second the
+// rest of that second's lines are left out, counted in one warning line.
 constexpr size_t kMaxTaggedLineBytes = 1024;
-constexpr size_t kMaxTaggedLinesPerSecond = 500;
-void LogTagged(const std::string& utf8);
+constexpr size_t kMaxTaggedBytesPerSecond = 1024 * 1024;
+// `warning`: a WARNING line instead of an INFO one.
+void LogTagged(const std::string& utf8, bool warning = false);
 
 }  // namespace qor_plugin
 

@@ -23,7 +23,7 @@ namespace Core {
 class ModuleGate {
  public:
   static constexpr size_t kMaxCallsPerModule = 32;
-  static constexpr size_t kMaxWaitingPerModule = 1000;
+  static constexpr size_t kMaxWaitingPerModule = 10000;
 
   explicit ModuleGate(size_t pool_capacity) : pool_capacity_(pool_capacity) {}
 

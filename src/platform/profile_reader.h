@@ -3,6 +3,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -24,6 +26,8 @@ class ProfileReader {
 
   std::string Read(const char* section, const char* key, const char* default_value,
                    size_t max_bytes = kMaxValueBytes) const;
+  // Every section and key pair the file holds, in its order.
+  std::vector<std::pair<std::string, std::string>> Keys() const;
   // The file exists but is not text (every value is then its default).
   bool unreadable() const;
 

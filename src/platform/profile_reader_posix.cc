@@ -149,6 +149,8 @@ ProfileReader::~ProfileReader() = default;
 
 bool ProfileReader::unreadable() const { return impl_->unreadable; }
 
+std::vector<std::pair<std::string, std::string>> ProfileReader::Keys() const { return impl_->file.Keys(); }
+
 std::string ProfileReader::Read(const char* section, const char* key, const char* default_value,
                                 size_t max_bytes) const {
   std::optional<std::string> value = impl_->file.Find(section, key);

@@ -1,5 +1,7 @@
 #include "shell/shell.h"
 
+#include <cstdio>
+
 #include "base2/file_path.h"
 #include "base2/logging.h"
 #include "base2/text_convert.h"
@@ -26,7 +28,9 @@ void WriteBanner(const char* title) {
 }  // namespace
 
 void StartLog(const std::string& exe_dir, const std::tm& date) {
-  logging::InitLogging(logging::DailyLogFileName(exe_dir, date));
+  std::string log = logging::InitLogging(logging::DailyLogFileName(exe_dir, date));
+  // Where to look when something goes wrong, for whoever started the program.
+  std::fprintf(stderr, "Qor Shell: the log is %s\n", log.empty() ? "nowhere (no file could be opened)" : log.c_str());
   logging::SetMinLogLevel(logging::LOG_INFO);
   WriteBanner("==========shell.log starting=================");
   if (Settings().unreadable_file()) LOG(WARNING) << "【shell::Settings】shell.ini is not text; the defaults apply";

@@ -1,5 +1,6 @@
 #include "shell/shell_main.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "shell/crash_handler.h"
 #include "shell/main_window.h"
 #include "shell/shell.h"
+#include "shell/settings_check.h"
 #include "shell/shell_settings.h"
 #include "shell/startup_options.h"
 
@@ -28,6 +30,7 @@ int RunShell(void* instance, int show_command) {
   InstallCrashFilter();
   LockCrashFilter();
   StartLog();
+  ReportSettingsProblems();
   const ShellSettings& settings = Settings();
   std::string exe_dir = platform::ExecutableDir();
   RunUpdateCheck(exe_dir, settings.AutoUpgrade());
@@ -38,10 +41,18 @@ int RunShell(void* instance, int show_command) {
     LOG(ERROR) << "【shell::GetCommandLine】Unable to parse command line";
     arguments.emplace();
   }
-  if (SingleInstanceTest(*arguments, settings.MultiApp()) == 1) return 1;
+  // A copy a WebDriver starts runs on its own: handing over to a copy that
+  // is already running would leave the session waiting for a browser.
+  bool automated = std::find(arguments->begin() + (arguments->empty() ? 0 : 1), arguments->end(),
+                             std::u16string(u"--automation")) != arguments->end();
+  if (automated) {
+    LOG(WARNING) << "【shell::SingleInstance】started for automation: runs beside any other copy";
+  } else if (SingleInstanceTest(*arguments, settings.MultiApp()) == 1) {
+    return 1;
+  }
   std::string options = BuildStartupOptions(*arguments, settings.ShowDevTools());
   Qor::Adapter::Configure({base2::SystemToUtf8(settings.HomePageUrl()), settings.BridgeOrigins(),
-                           settings.ShowDevTools()});
+                           settings.ShowDevTools(), settings.LogPageErrors() != "0"});
   if (Qor::Adapter::Initialize(options.c_str(), instance) <= 0) return 1;
   arguments.reset();
 

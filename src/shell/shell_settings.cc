@@ -53,6 +53,7 @@ const std::array<SettingEntry, kSettingCount> kSettingTable = {{
     {"ShellConfig", "ClearTemp", "0"},
     {"ShellConfig", "TimeStamp", "0"},
     {"ShellConfig", "BridgeOrigins", ""},
+    {"ShellConfig", "LogPageErrors", "1"},
 }};
 
 ShellSettings ShellSettings::Load(const std::string& ini_path, const std::string& exe_dir) {

@@ -16,6 +16,7 @@ enum SettingField : size_t {
   kProductPages, kProductVersion, kOnLineEval, kEvalRegion, kClientRegion, kConfigsService,
   kVersion, kClearTemp, kTimeStamp,
   kBridgeOrigins,  // ours: which page origins get the bridge (empty: the home page's)
+  kLogPageErrors,  // ours: "0" keeps the pages' console errors out of the log
   kSettingCount
 };
 
@@ -54,6 +55,7 @@ class ShellSettings {
   std::string CloseApp() const { return fields_[kCloseApp]; }
   std::string ClearTemp() const { return fields_[kClearTemp]; }
   std::string BridgeOrigins() const { return fields_[kBridgeOrigins]; }
+  std::string LogPageErrors() const { return fields_[kLogPageErrors]; }
 
   // The window size as integers; a value without a leading number gives the default.
   int WindowWidthPixels() const;

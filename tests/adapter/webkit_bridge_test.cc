@@ -17,9 +17,11 @@
 #include "adapter/qor_adapter.h"
 #include "adapter/webkit/webkit_engine_posix.h"
 #include "base2/file_path.h"
+#include "base2/logging.h"
 #include "base2/text_convert.h"
 #include "core/qor_core.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "support/log_capture.h"
 #include "support/page_server_posix.h"
 #include "support/temp_dir.h"
@@ -566,6 +568,23 @@ int VisibleToplevels() {
   for (GList* item = windows; item; item = item->next) count += gtk_widget_get_visible(GTK_WIDGET(item->data)) ? 1 : 0;
   g_list_free(windows);
   return count;
+}
+
+// The page's process writes them into the day's log beside the program.
+TEST_F(BridgeTest, PageErrorsAndUncaughtExceptionsReachTheLog) {
+  const std::string log = logging::DailyLogFileName(platform::ExecutableDir(), platform::LocalTime(std::time(nullptr)));
+  const std::string marker = "marker-" + std::to_string(std::time(nullptr));
+  Eval("console.log('not an error " + marker + "'); console.error('console " + marker + "');"
+       "setTimeout(function () { throw new Error('uncaught " + marker + "'); }, 0)");
+  auto logged = [&] {
+    std::string text = testsupport::ReadFile(log);
+    return text.find("page error: console " + marker) != std::string::npos &&
+           text.find("uncaught " + marker) != std::string::npos;
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!logged() && std::chrono::steady_clock::now() < deadline) Spin(50);
+  EXPECT_TRUE(logged()) << testsupport::ReadFile(log).substr(0, 4000);
+  EXPECT_EQ(testsupport::ReadFile(log).find("not an error " + marker), std::string::npos);
 }
 
 TEST_F(BridgeTest, RightClickShowsNoContextMenu) {

@@ -86,7 +86,21 @@ TEST(PluginRuntimeTest, TaggedLinesAreCutAndThinnedOut) {
   EXPECT_LT(written, 3000u);
   std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a new second
   LogTagged("after");
-  EXPECT_NE(log.Contents().find(" lines left out (more than 500 in one second)"), std::string::npos);
+  EXPECT_NE(log.Contents().find(" lines left out (more than 1024 KiB in one second)"), std::string::npos);
+}
+
+TEST(PluginRuntimeTest, AnUnknownActionIsAWarningLineAndAnEmptyAnswer) {
+  testsupport::LogCapture log;
+  const PluginAction actions[] = {{"known", [](const PlnChar*, std::u16string& answer) { answer += u"yes"; }}};
+  PlnChar answer[16];
+  int32_t bytes = -1;
+  EXPECT_EQ(RunProcessMessage(actions, 1, "Known", u"{}", answer, &bytes), 0);
+  EXPECT_EQ(bytes, 6);
+  EXPECT_FALSE(log.Contains("unknown action"));
+  EXPECT_EQ(RunProcessMessage(actions, 1, "getsiz", u"{}", answer, &bytes), 0);
+  EXPECT_EQ(bytes, 0);
+  EXPECT_TRUE(log.Contains(":WARNING:") && log.Contains("【runtime::PlnOnProcessMessage】unknown action \"getsiz\""))
+      << log.Contents();
 }
 
 TEST(PluginRuntimeTest, ExceptionInAnActionLeavesTheAnswerEmpty) {

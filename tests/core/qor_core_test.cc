@@ -260,7 +260,9 @@ TEST_F(HangingModuleTest, CallsBeyondAModulesQueueAreAnsweredWithAnErrorAtOnce) 
   EXPECT_EQ(log_.Contents().find("calls waiting; further calls are refused"),
             log_.Contents().rfind("calls waiting; further calls are refused"))
       << "one warning line for the whole burst";
-  EXPECT_TRUE(log_.Contains("hang.pln has 1000 calls waiting; further calls are refused")) << log_.Contents();
+  EXPECT_TRUE(log_.Contains("hang.pln has " + std::to_string(ModuleGate::kMaxWaitingPerModule) +
+                            " calls waiting; further calls are refused"))
+      << log_.Contents();
   testsupport::WriteFile(release_, "go");
   EXPECT_EQ(ResponseCollector::Get().WaitFor("queued0").value_or(u"<no answer>"), u"released");
   EXPECT_EQ(ResponseCollector::Get().WaitFor("queued" + std::to_string(kAccepted - 1)).value_or(u"<no answer>"),

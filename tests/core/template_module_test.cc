@@ -25,6 +25,9 @@ TEST(TemplateModuleTest, BuiltOutOfTreeInCAndCppAndLoaded) {
   // The uid of a push travels inside the arguments.
   EXPECT_EQ(Ask("t5", "template", "push", u"{\"uid\":\"pushed-here\"}"), u"pushing");
   EXPECT_EQ(ResponseCollector::Get().WaitFor("pushed-here"), u"pushed");
+  // Read by the kit's helpers as JSON: escapes, order and other members.
+  EXPECT_EQ(Ask("t6", "template", "push", u"{\"n\":{\"uid\":\"no\"},\"uid\":\"\u4e2d\\\"q\"}"), u"pushing");
+  EXPECT_EQ(ResponseCollector::Get().WaitFor("中\"q"), u"pushed");
 }
 
 }  // namespace

@@ -26,7 +26,11 @@ pid=$!
 for _ in $(seq 300); do
   if grep -qs "【vistel::PlnOnProcessMessage】getwh." "$dir"/logs/shell_*.log; then
     echo "the first app's page called vistel"
-    exit 0
+    # The program says where its log is.
+    grep -q "^Qor Shell: the log is $dir/logs/shell_" "$work/stderr" && exit 0
+    echo "no log path on standard error:"
+    cat "$work/stderr"
+    exit 1
   fi
   sleep 0.1
 done

@@ -52,6 +52,16 @@ def session_answered(shell, arguments, seconds=10):
         driver.wait()
 
 
+def loops_started(program):
+    """How many copies of the program in `program` have reached their main loop."""
+    text = ""
+    for name in os.listdir(os.path.join(program, "logs")):
+        if name.startswith("shell_"):
+            with open(os.path.join(program, "logs", name), encoding="utf-8", errors="replace") as log:
+                text += log.read()
+    return text.count("QorAdapter::RunMessageLoop")
+
+
 def running(shell):
     found = subprocess.run(["pgrep", "-f", "^" + shell], capture_output=True, text=True)
     return found.stdout.split()
@@ -81,6 +91,22 @@ def main():
         while running(shell) and time.time() < deadline:
             time.sleep(0.2)
         assert not running(shell), "the program did not end with the session"
+
+        # A copy the user runs does not keep an automated one from starting.
+        before = loops_started(program)
+        user_copy = subprocess.Popen([shell], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.time() + 20
+            while loops_started(program) == before and time.time() < deadline:
+                time.sleep(0.1)
+            driver = start(shell, ["--automation"])
+            # The session may begin on the blank document before the app's page.
+            WebDriverWait(driver, 20).until(lambda d: d.execute_script("return typeof cef;") == "object")
+            driver.quit()
+            assert user_copy.poll() is None, "the user's copy ended"
+        finally:
+            user_copy.kill()
+            user_copy.wait()
 
         # Without the switch the program never answers a session.
         assert not session_answered(shell, []), "a session started without --automation"

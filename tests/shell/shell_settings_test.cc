@@ -4,6 +4,7 @@
 
 #include "base2/file_path.h"
 #include "shell/main_window.h"
+#include "shell/settings_check.h"
 #include "support/temp_dir.h"
 
 namespace shell {
@@ -110,6 +111,26 @@ TEST_F(ShellSettingsTest, GbkTitlesThatAreAlsoValidUtf8AreReadAsTheirWriterMeant
   for (const auto& [bytes, title] : kTitles) {
     EXPECT_EQ(LoadText(std::string("[ShellConfig]\r\nAppTitle=") + bytes + "\r\n").AppTitleUtf16(), title);
   }
+}
+
+// Mistakes that would otherwise be silent, each with a hint.
+TEST(SettingsProblemsTest, MissingFileUnknownNamesAndTheHomePage) {
+  auto none = [](const std::string&) { return false; };
+  auto all = [](const std::string&) { return true; };
+  EXPECT_EQ(SettingsProblems(true, {{"HomeUrl", "URL"}, {"shellconfig", "apptitle"}, {"ShellConfig", "Screen"}},
+                             "/opt/app/index.html", all),
+            std::vector<std::string>{});
+  EXPECT_EQ(SettingsProblems(false, {}, "about:blank", none),
+            std::vector<std::string>{"shell.ini not found beside the program: every setting has its default"});
+  EXPECT_EQ(SettingsProblems(true, {{"ShellConfig", "AppTitel"}, {"ShelConfig", "a"}, {"ShelConfig", "b"}}, "", none),
+            (std::vector<std::string>{"shell.ini: unknown key \"AppTitel\" in [ShellConfig]; did you mean \"AppTitle\"?",
+                                      "shell.ini: unknown section [ShelConfig]; did you mean [ShellConfig]?",
+                                      "shell.ini: the home page (URL in [HomeUrl]) is empty"}));
+  EXPECT_EQ(SettingsProblems(true, {{"ShellConfig", "BridgeOrigin"}}, "C:\\app\\missing.html", none),
+            (std::vector<std::string>{"shell.ini: unknown key \"BridgeOrigin\" in [ShellConfig]; did you mean \"BridgeOrigins\"?",
+                                      "shell.ini: the home page C:\\app\\missing.html does not exist"}));
+  // Addresses are not checked: the server may not be up yet.
+  EXPECT_TRUE(SettingsProblems(true, {}, "https://app.example.com/", none).empty());
 }
 
 }  // namespace

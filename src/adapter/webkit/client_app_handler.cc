@@ -14,6 +14,7 @@
 #include "adapter/origin_policy.h"
 #include "adapter/webkit/user_messages.h"
 #include "base2/logging.h"
+#include "base2/text_convert.h"
 #include "platform/guid.h"
 #include "platform/process.h"
 
@@ -45,6 +46,7 @@ struct ClientApp {
   std::string startup_options;
   std::string exe_dir;
   OriginPolicy policy;
+  bool log_page_errors = true;
   CallbackRegistry<ScriptValue> registry;
 };
 
@@ -367,8 +369,36 @@ gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
   return TRUE;
 }
 
+// A page's console errors and uncaught exceptions, for the app's developer.
+// A page can make them as fast as it likes: at most kPageErrorsPerSecond
+// lines a second, the rest counted in one line.
+constexpr int kPageErrorsPerSecond = 50;
+
+void OnConsoleMessage(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer) {
+  if (webkit_console_message_get_level(message) != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR) return;
+  static gint64 second = 0;
+  static int written = 0, left_out = 0;
+  gint64 now = g_get_monotonic_time() / G_USEC_PER_SEC;
+  if (now != second) {
+    if (left_out > 0) LOG(WARNING) << "【OnConsoleMessage】" << left_out << " page errors left out";
+    second = now;
+    written = left_out = 0;
+  }
+  if (++written > kPageErrorsPerSecond) {
+    ++left_out;
+    return;
+  }
+  const gchar* text = webkit_console_message_get_text(message);
+  const gchar* source = webkit_console_message_get_source_id(message);
+  const gchar* uri = webkit_web_page_get_uri(page);
+  LOG(ERROR) << "【OnConsoleMessage】page error: " << base2::CutUtf8(text ? text : "", 1024) << " ("
+             << (source && *source ? source : (uri ? uri : "")) << ":" << webkit_console_message_get_line(message)
+             << ")";
+}
+
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(&OnPageMessage), nullptr);
+  if (g_app->log_page_errors) g_signal_connect(page, "console-message-sent", G_CALLBACK(&OnConsoleMessage), nullptr);
   // A closed window's documents go with it, unload events or not.
   g_object_weak_ref(G_OBJECT(page), [](gpointer id, GObject*) { g_app->registry.ClosePage(GPOINTER_TO_SIZE(id)); },
                     GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
@@ -389,9 +419,12 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   const char* exe_dir = "";
   const char* origins = "";
   const char* home_url = "";
+  gboolean log_page_errors = TRUE;
   if (user_data && g_variant_is_of_type(const_cast<GVariant*>(user_data), G_VARIANT_TYPE(kExtensionDataParameters))) {
-    g_variant_get(const_cast<GVariant*>(user_data), "(&s&s&s&s)", &options, &exe_dir, &origins, &home_url);
+    g_variant_get(const_cast<GVariant*>(user_data), "(&s&s&s&sb)", &options, &exe_dir, &origins, &home_url,
+                  &log_page_errors);
   }
+  g_app->log_page_errors = log_page_errors;
   g_app->startup_options = options;
   g_app->exe_dir = exe_dir;
   g_app->policy = OriginPolicy(origins, home_url);

@@ -1,0 +1,115 @@
+#include "shell/settings_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "base2/file_path.h"
+#include "base2/logging.h"
+#include "base2/string_util.h"
+#include "base2/text_convert.h"
+#include "platform/paths.h"
+#include "platform/profile_reader.h"
+#include "shell/shell_settings.h"
+
+namespace shell {
+namespace {
+
+// Written by the setting tool, read by nobody here, but known.
+constexpr char kScreenKey[] = "Screen";
+
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::string x = base2::AsciiLower(a), y = base2::AsciiLower(b);
+  std::vector<size_t> row(y.size() + 1);
+  for (size_t j = 0; j <= y.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= x.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= y.size(); ++j) {
+      size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (x[i - 1] == y[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[y.size()];
+}
+
+std::string Nearest(const std::string& name, const std::vector<std::string>& known) {
+  std::string best;
+  size_t best_distance = std::string::npos;
+  for (const std::string& candidate : known) {
+    size_t distance = EditDistance(name, candidate);
+    if (distance < best_distance) {
+      best = candidate;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+std::vector<std::string> KnownSections() {
+  std::vector<std::string> sections;
+  for (const SettingEntry& entry : kSettingTable) {
+    if (std::find(sections.begin(), sections.end(), entry.section) == sections.end()) sections.push_back(entry.section);
+  }
+  return sections;
+}
+
+std::vector<std::string> KnownKeys(const std::string& section) {
+  std::vector<std::string> keys;
+  for (const SettingEntry& entry : kSettingTable) {
+    if (base2::EqualsIgnoreAsciiCase(entry.section, section)) keys.push_back(entry.key);
+  }
+  if (base2::EqualsIgnoreAsciiCase(section, "ShellConfig")) keys.push_back(kScreenKey);
+  return keys;
+}
+
+bool IsLocalPath(const std::string& url) {
+  return (!url.empty() && (url[0] == '/' || url[0] == '\\')) ||
+         (url.size() >= 3 && url[1] == ':' && (url[2] == '\\' || url[2] == '/'));
+}
+
+}  // namespace
+
+std::vector<std::string> SettingsProblems(bool file_found, const std::vector<std::pair<std::string, std::string>>& keys,
+                                          const std::string& home_url,
+                                          const std::function<bool(const std::string&)>& file_exists) {
+  std::vector<std::string> problems;
+  if (!file_found) problems.push_back("shell.ini not found beside the program: every setting has its default");
+  std::vector<std::string> sections = KnownSections();
+  std::vector<std::string> reported;
+  for (const auto& [section, key] : keys) {
+    std::vector<std::string> known = KnownKeys(section);
+    if (known.empty()) {
+      if (std::find(reported.begin(), reported.end(), section) != reported.end()) continue;
+      reported.push_back(section);
+      problems.push_back("shell.ini: unknown section [" + section + "]; did you mean [" + Nearest(section, sections) + "]?");
+    } else if (std::none_of(known.begin(), known.end(),
+                            [&](const std::string& k) { return base2::EqualsIgnoreAsciiCase(k, key); })) {
+      problems.push_back("shell.ini: unknown key \"" + key + "\" in [" + section + "]; did you mean \"" +
+                         Nearest(key, known) + "\"?");
+    }
+  }
+  if (home_url.empty()) {
+    problems.push_back("shell.ini: the home page (URL in [HomeUrl]) is empty");
+  } else if (IsLocalPath(home_url) && !file_exists(home_url)) {
+    problems.push_back("shell.ini: the home page " + home_url + " does not exist");
+  }
+  return problems;
+}
+
+void ReportSettingsProblems() {
+  std::string ini = base2::JoinPath(platform::ExecutableDir(), "shell.ini");
+  auto exists = [](const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::u8path(path), ignored);
+  };
+  std::vector<std::string> problems = SettingsProblems(exists(ini), platform::ProfileReader(ini).Keys(),
+                                                       base2::SystemToUtf8(Settings().HomePageUrl()), exists);
+  for (const std::string& problem : problems) {
+    LOG(WARNING) << "【shell::Settings】" << problem;
+    std::fprintf(stderr, "Qor Shell: %s\n", problem.c_str());
+  }
+}
+
+}  // namespace shell
