@@ -1,12 +1,13 @@
 #include "caddo_common.h"
 
 #include "base2/text_convert.h"
+#include "platform/system_text.h"
 
 namespace caddo {
 
 const char kActionPrefix[] = "【caddo::PlnOnProcessMessage】";
 
-std::string Shown(const std::string& system_text) { return base2::SystemToUtf8(system_text); }
+std::string Shown(const std::string& system_text) { return platform::SystemToUtf8(system_text); }
 
 std::string Masked(const std::string& secret) {
   return "<hidden, " + std::to_string(secret.size()) + " bytes>";

@@ -6,6 +6,7 @@
 #include "caddo_common.h"
 #include "file_system.h"
 #include "platform/paths.h"
+#include "platform/system_text.h"
 
 namespace caddo {
 namespace {
@@ -19,7 +20,7 @@ struct ProtectedSet {
 const ProtectedSet& Protected() {
   static const ProtectedSet* set = [] {
     auto* made = new ProtectedSet;
-    std::string folder = base2::Utf8ToSystem(platform::ExecutableDir());
+    std::string folder = platform::Utf8ToSystem(platform::ExecutableDir());
     made->program_folder = ComparablePath(folder);
     for (const char* name : {"plugins", "webkit-extensions", "upgrade", "logs", "packages/defaultpage",
                              "packages/app.json"}) {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "base2/text_convert.h"
+#include "platform/system_text.h"
 
 namespace setting {
 namespace {
@@ -41,7 +42,7 @@ std::string DefaultStreamNumber(float value) {
 std::string DriveReport(const DriveSet& set) {
   std::string report = "逻辑磁盘数量:" + std::to_string(set.count) + "\r\n";
   for (const Drive& drive : set.drives) {
-    report += base2::SystemToUtf8(drive.root) + KindText(drive.kind);
+    report += platform::SystemToUtf8(drive.root) + KindText(drive.kind);
     if (!drive.ready) {
       report += " 设备未准备好\r\n";
       continue;
@@ -51,7 +52,7 @@ std::string DriveReport(const DriveSet& set) {
     report += "总大小:" + DefaultStreamNumber(Megabytes(drive.total_bytes)) + " MB\r\n";
     report += std::string("剩余:") + free_text + " MB\r\n";
   }
-  return base2::Utf8ToSystem(report);
+  return platform::Utf8ToSystem(report);
 }
 
 }  // namespace setting

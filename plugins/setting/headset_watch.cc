@@ -5,11 +5,12 @@
 #include <mutex>
 #include <thread>
 
-#include "base2/logging.h"
 #include "base2/text_convert.h"
 #include "common/plugin_identity.h"
 #include "common/qor_core_plugin.h"
 #include "machine.h"
+#include "platform/logging.h"
+#include "platform/system_text.h"
 
 namespace setting {
 namespace {
@@ -89,18 +90,18 @@ std::string FindHeadset() {
   if (!search.listed) return "";
   if (!search.headset) {
     g_headset_found = 0;
-    return base2::Utf8ToSystem("未找到耳麦设备");
+    return platform::Utf8ToSystem("未找到耳麦设备");
   }
   const HeadsetDevice& headset = *search.headset;
   std::string report = "Class:" + headset.device_class + "--Desc:" + headset.description + "\r\n";
-  if (headset.manufacturer) report += base2::Utf8ToSystem(" 制造商:") + *headset.manufacturer;
-  report += base2::Utf8ToSystem(headset.driver_available ? " \n驱动：可用" : " \n驱动：未找到");
+  if (headset.manufacturer) report += platform::Utf8ToSystem(" 制造商:") + *headset.manufacturer;
+  report += platform::Utf8ToSystem(headset.driver_available ? " \n驱动：可用" : " \n驱动：未找到");
   g_headset_found = headset.driver_available ? 1 : 0;
   return report;
 }
 
 std::u16string GlobalCheck(const std::string& flag) {
-  LOG(INFO) << qor_plugin::kVersionTag << "【setting::PlnOnProcessMessage】globlecheck flag:" << base2::SystemToUtf8(flag)
+  LOG(INFO) << qor_plugin::kVersionTag << "【setting::PlnOnProcessMessage】globlecheck flag:" << platform::SystemToUtf8(flag)
             << "isCheck:" << g_is_check;
   if (flag == "1") {
     LOG(INFO) << qor_plugin::kVersionTag << "【setting::PlnOnProcessMessage】globlecheck 开启全局耳机检测  耳机检测线程数量:"

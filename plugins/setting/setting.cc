@@ -11,6 +11,7 @@
 #include "machine.h"
 #include "platform/paths.h"
 #include "platform/profile_writer.h"
+#include "platform/system_text.h"
 #include "wav_check.h"
 
 namespace qor_plugin {
@@ -72,7 +73,7 @@ void Test(const PlnChar* args, std::u16string& answer) {
     answer += u"未获得文件路径，测试失败";
     return;
   }
-  LogTagged("wav文件路径：" + base2::SystemToUtf8(*path));
+  LogTagged("wav文件路径：" + platform::SystemToUtf8(*path));
   if (!PathExists(*path)) {
     answer += u"文件不存在";
     return;
@@ -93,7 +94,7 @@ void CheckMedia(const PlnChar*, std::u16string& answer) {
       "  waveOut:" + std::to_string(counts.second));
   std::u16string text = u"设备：" + std::u16string(counts.first || counts.second ? u"1" : u"0") + u"#" +
                         StrToWstr(FindHeadset());
-  LogTagged("【setting::setmetrics】checkmedia  " + base2::SystemToUtf8(wstr2str(text)));
+  LogTagged("【setting::setmetrics】checkmedia  " + platform::SystemToUtf8(wstr2str(text)));
   answer += text;
 }
 

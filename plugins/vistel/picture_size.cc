@@ -4,9 +4,10 @@
 #include <cstring>
 #include <memory>
 
-#include "base2/logging.h"
 #include "base2/text_convert.h"
 #include "common/plugin_identity.h"
+#include "platform/logging.h"
+#include "platform/system_text.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ bool ReadBigEndian(ByteSource& source, size_t bytes, uint32_t* value) {
 }
 
 // Paths are narrow system text; log messages are UTF-8.
-std::string PathForLog(const char* path) { return base2::SystemToUtf8(path); }
+std::string PathForLog(const char* path) { return platform::SystemToUtf8(path); }
 
 std::unique_ptr<FileSource> OpenFile(const char* path, const char* reader) {
   std::FILE* file = std::fopen(path, "rb");

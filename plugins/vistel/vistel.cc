@@ -1,10 +1,10 @@
 // The picture tool: width and height of JPEG and PNG files.
 #include <string>
 
-#include "base2/logging.h"
 #include "base2/text_convert.h"
 #include "common/qor_core_plugin.h"
 #include "picture_size.h"
+#include "platform/logging.h"
 
 namespace qor_plugin {
 const char kModuleName[] = "vistel";

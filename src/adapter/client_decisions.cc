@@ -5,7 +5,7 @@
 
 #include "base2/file_path.h"
 #include "base2/json_util.h"
-#include "base2/logging.h"
+#include "platform/logging.h"
 
 namespace Qor {
 namespace Adapter {

@@ -60,8 +60,6 @@ struct EngineSettings {
   bool automation = false;
 };
 
-// The command-line switch that allows WebDriver automation.
-constexpr char16_t kAutomationSwitch[] = u"--automation";
 EngineSettings SettingsFor(const std::string& exe_dir);
 
 // "packages/defaultpage/loaderror.html" below `exe_dir`.

@@ -1,7 +1,7 @@
 #include "adapter/client_handler.h"
 
 #include "adapter/messages.h"
-#include "base2/logging.h"
+#include "platform/logging.h"
 
 namespace Qor {
 namespace Adapter {

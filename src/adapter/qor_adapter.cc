@@ -1,5 +1,3 @@
-#include <algorithm>
-
 #include "adapter/qor_adapter.h"
 
 #include <atomic>
@@ -9,11 +7,10 @@
 
 #include "adapter/browser_engine.h"
 #include "adapter/client_handler.h"
-#include "base2/logging.h"
 #include "base2/text_convert.h"
-#include "platform/command_line.h"
+#include "platform/logging.h"
 #include "platform/paths.h"
-#include "shell/startup_options.h"
+#include "platform/system_text.h"
 
 namespace Qor {
 namespace Adapter {
@@ -53,11 +50,6 @@ void LogPolicy(const OriginPolicy& policy) {
 std::atomic<QorAdapter*> g_adapter{nullptr};
 std::atomic<OnNotifyFunc> g_on_notify{nullptr};
 
-bool IsSubProcess(const std::vector<std::u16string>& arguments) { return shell::SubProcessTest(arguments) == 0; }
-
-bool AutomationAllowed(const std::vector<std::u16string>& arguments) {
-  return arguments.size() > 1 && std::find(arguments.begin() + 1, arguments.end(), kAutomationSwitch) != arguments.end();
-}
 
 }  // namespace
 
@@ -71,8 +63,7 @@ int Initialize(const char* startup_options, void*) {
   if (g_adapter.load()) return 1;  // a second call finds the adapter made
   // The engine starts helper processes of its own, never this executable:
   // a process started as a sub-process has nothing left to do.
-  std::vector<std::u16string> arguments = platform::CommandLineArguments().value_or(std::vector<std::u16string>{});
-  if (IsSubProcess(arguments)) return -1;
+  if (Configured().sub_process) return -1;
   auto* adapter = new QorAdapter;
   std::string exe_dir = platform::ExecutableDir();
   EngineSettings settings = SettingsFor(exe_dir);
@@ -80,7 +71,7 @@ int Initialize(const char* startup_options, void*) {
   settings.bridge_origins = configured.bridge_origins;
   settings.home_url = configured.home_url;
   settings.log_page_errors = configured.log_page_errors;
-  settings.automation = AutomationAllowed(arguments);
+  settings.automation = configured.automation;
   if (settings.automation) {
     LOG(WARNING) << "【QorAdapter::Initialize】automation allowed: a WebDriver may drive the page";
     // Its cookies, storage and cache apart from those of a copy the user runs.
@@ -112,7 +103,7 @@ void SetUnInitCompleted(UnInitCompletedFunc hook) {
 void CreateMainBrowser(void* parent_window, const char* url) {
   QorAdapter* adapter = g_adapter.load();
   if (!adapter) return;
-  adapter->engine->CreateMainBrowser(parent_window, base2::SystemToUtf8(url ? url : ""));
+  adapter->engine->CreateMainBrowser(parent_window, platform::SystemToUtf8(url ? url : ""));
   LOG(INFO) << "【QorAdapter::CreateMainBrowser】已创建浏览器主窗口!";
 }
 

@@ -19,7 +19,12 @@ struct AdapterSettings {
   std::string bridge_origins;  // BridgeOrigins, whole
   std::string show_dev_tools;  // ShowDevTools
   bool log_page_errors = true; // LogPageErrors other than "0"
+  bool sub_process = false;    // started as an engine helper ("--type=" on the command line)
+  bool automation = false;     // started with kAutomationSwitch: a WebDriver may drive the main view
 };
+
+// The command-line switch that allows WebDriver automation.
+constexpr char16_t kAutomationSwitch[] = u"--automation";
 void Configure(const AdapterSettings& settings);
 
 using OnNotifyFunc = void (*)(const char* uid, const char* plugin_key, const char* action_key, const PlnChar* args);

@@ -1,12 +1,10 @@
 #include "base2/file_path.h"
 
-#include "platform/paths.h"
-
 namespace base2 {
 
 std::string JoinPath(std::string_view dir, std::string_view component) {
   std::string joined(dir);
-  if (!joined.empty() && joined.back() != '/' && joined.back() != '\\') joined += platform::kPathSeparator;
+  if (!joined.empty() && joined.back() != '/' && joined.back() != '\\') joined += kPathSeparator;
   joined += component;
   return joined;
 }

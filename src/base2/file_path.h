@@ -6,6 +6,9 @@
 
 namespace base2 {
 
+// '\\' on Windows, '/' elsewhere (file_path_win.cc, file_path_posix.cc).
+extern const char kPathSeparator;
+
 // `dir` and `component` joined with this platform's separator, unless `dir`
 // is empty or already ends with a separator of either kind.
 std::string JoinPath(std::string_view dir, std::string_view component);

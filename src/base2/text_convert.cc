@@ -1,6 +1,5 @@
 #include "base2/text_convert.h"
 
-#include "platform/system_text.h"
 
 namespace base2 {
 namespace {
@@ -121,9 +120,5 @@ std::string CutUtf8(std::string_view text, size_t max_bytes) {
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   return std::string(text.substr(0, end));
 }
-
-std::string Utf8ToSystem(std::string_view text) { return platform::Utf16ToSystem(Utf8ToUtf16(text)); }
-
-std::string SystemToUtf8(std::string_view text) { return Utf16ToUtf8(platform::SystemToUtf16(text)); }
 
 }  // namespace base2

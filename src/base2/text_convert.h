@@ -16,10 +16,6 @@ bool IsValidUtf8(std::string_view text);
 // UTF-8 character.
 std::string CutUtf8(std::string_view text, size_t max_bytes);
 
-// UTF-8 to and from the narrow system text (see platform/system_text.h).
-std::string Utf8ToSystem(std::string_view text);
-std::string SystemToUtf8(std::string_view text);
-
 }  // namespace base2
 
 #endif  // QOR_BASE2_TEXT_CONVERT_H_

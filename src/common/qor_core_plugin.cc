@@ -5,10 +5,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "base2/common_function.h"
-#include "base2/logging.h"
 #include "base2/string_util.h"
 #include "base2/text_convert.h"
+#include "common/common_function.h"
+#include "platform/logging.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/system_text.h"

@@ -1,8 +1,9 @@
 #include "core/module_gate.h"
 
-#include "base2/logging.h"
 #include "base2/text_convert.h"
 #include "core/qor_core.h"
+#include "platform/logging.h"
+#include "platform/system_text.h"
 #include "platform/thread_pool.h"
 
 namespace Qor {
@@ -20,12 +21,12 @@ bool ModuleGate::Submit(const std::string& module, std::unique_ptr<base::AsTask>
     Calls& calls = calls_[module];
     if (calls.running >= kMaxCallsPerModule) {
       if (calls.waiting.empty()) {
-        LOG(WARNING) << "【QorCore::AsyncNotify】" << base2::SystemToUtf8(module) << " has " << calls.running
+        LOG(WARNING) << "【QorCore::AsyncNotify】" << platform::SystemToUtf8(module) << " has " << calls.running
                      << " calls running; further calls wait for one to end";
       }
       if (calls.waiting.size() >= kMaxWaitingPerModule) {
         if (!calls.full_logged) {
-          LOG(WARNING) << "【QorCore::AsyncNotify】" << base2::SystemToUtf8(module) << " has " << kMaxWaitingPerModule
+          LOG(WARNING) << "【QorCore::AsyncNotify】" << platform::SystemToUtf8(module) << " has " << kMaxWaitingPerModule
                        << " calls waiting; further calls are refused until it catches up";
         }
         calls.full_logged = true;

@@ -4,13 +4,14 @@
 #include <mutex>
 
 #include "base2/file_path.h"
-#include "base2/logging.h"
 #include "base2/text_convert.h"
 #include "core/as_task.h"
 #include "core/exception.h"
 #include "core/module_gate.h"
 #include "core/qor_core_pln_manager.h"
+#include "platform/logging.h"
 #include "platform/paths.h"
+#include "platform/system_text.h"
 #include "platform/thread_pool.h"
 
 namespace Qor {
@@ -41,7 +42,7 @@ QorCore& QorCore::GetInstance() {
 
 QorCore::QorCore() {
   std::lock_guard<std::mutex> hold(CoreLock());
-  plugin_folder_ = base2::Utf8ToSystem(base2::JoinPath(platform::ExecutableDir(), "plugins"));
+  plugin_folder_ = platform::Utf8ToSystem(base2::JoinPath(platform::ExecutableDir(), "plugins"));
 }
 
 std::string QorCore::ModulePath(const std::string& plugin_key) const {
@@ -103,7 +104,7 @@ void QorCore::OnTaskAction(std::string uid, std::string path, std::string action
     if (ResultSink sink = result_sink_) sink(uid, kInternalErrorAnswer);
   } catch (...) {
     LOG(ERROR) << "QorCore::OnTaskAction other Err。" << "msgId:" << uid << ", pluginkey: "
-               << base2::SystemToUtf8(path) << ", actionKey" << action_key;
+               << platform::SystemToUtf8(path) << ", actionKey" << action_key;
     if (ResultSink sink = result_sink_) sink(uid, kOtherErrorAnswer);
   }
 }

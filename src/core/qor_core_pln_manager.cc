@@ -3,17 +3,17 @@
 #include <condition_variable>
 #include <memory>
 
-#include "base2/logging.h"
 #include "base2/text_convert.h"
 #include "core/exception.h"
+#include "platform/logging.h"
+#include "platform/system_text.h"
 
 namespace Qor {
 namespace Core {
 namespace {
 
 // A missing export: one error line with the system's code, then the exception.
-[[noreturn]] void ThrowMissingExport(const char* name) {
-  unsigned long code = platform::LastErrorCode();
+[[noreturn]] void ThrowMissingExport(const char* name, unsigned long code) {
   LOG(ERROR) << name << " Fail:" << code;
   throw base::InternalErrorException(std::string(name) + " 未找到.");
 }
@@ -61,10 +61,11 @@ class AnswerBuffer {
 }  // namespace
 
 void PluginModule::Load() {
-  library_ = platform::NativeLibrary::Load(path_);
+  std::string error;
+  library_ = platform::NativeLibrary::Load(path_, &error);
   if (!library_) {
-    throw base::InternalErrorException("Could not load dynamic library " + base2::SystemToUtf8(path_) +
-                                       ".  System Error: " + platform::GetSystemErrorText());
+    throw base::InternalErrorException("Could not load dynamic library " + platform::SystemToUtf8(path_) +
+                                       ".  System Error: " + error);
   }
 }
 
@@ -129,11 +130,12 @@ PluginModule& QorCorePlnManager::LoadPlugin(const std::string& path) {
 std::unique_ptr<PluginModule> QorCorePlnManager::Start(const std::string& path) {
   auto module = std::make_unique<PluginModule>(path);
   module->Load();
-  auto init = reinterpret_cast<PlnInitiliazeFunc>(module->GetFunction(SYMBOL_INIT));
-  if (!init) ThrowMissingExport("SYMBOL_INIT");
+  unsigned long code = 0;
+  auto init = reinterpret_cast<PlnInitiliazeFunc>(module->GetFunction(SYMBOL_INIT, &code));
+  if (!init) ThrowMissingExport("SYMBOL_INIT", code);
   init();
-  auto set_param = reinterpret_cast<PlnSetParamFunc>(module->GetFunction(SYMBOL_SETPARAM));
-  if (!set_param) ThrowMissingExport("SYMBOL_SETPARAM");
+  auto set_param = reinterpret_cast<PlnSetParamFunc>(module->GetFunction(SYMBOL_SETPARAM, &code));
+  if (!set_param) ThrowMissingExport("SYMBOL_SETPARAM", code);
   set_param(kParamLog, reinterpret_cast<intptr_t>(&HostLog));
   set_param(kParamWLog, reinterpret_cast<intptr_t>(&HostWLog));
   set_param(kParamExecCallback, reinterpret_cast<intptr_t>(&HostExecCallback));
@@ -143,13 +145,10 @@ std::unique_ptr<PluginModule> QorCorePlnManager::Start(const std::string& path) 
 std::u16string QorCorePlnManager::CallPlugin(const std::string& path, const std::string& action_key,
                                              const std::u16string& args) {
   PluginModule& module = LoadPlugin(path);
-  auto process = reinterpret_cast<PlnOnProcessMessageFunc>(module.GetFunction(SYMBOL_PROCMESSAGE));
-  if (!process) {
-    // The module stays recorded; the export is looked up again next time.
-    unsigned long code = platform::LastErrorCode();
-    LOG(ERROR) << "SYMBOL_PROCMESSAGE Fail:" << code;
-    throw base::InternalErrorException("SYMBOL_PROCMESSAGE 未找到.");
-  }
+  unsigned long code = 0;
+  auto process = reinterpret_cast<PlnOnProcessMessageFunc>(module.GetFunction(SYMBOL_PROCMESSAGE, &code));
+  // The module stays recorded; the export is looked up again next time.
+  if (!process) ThrowMissingExport("SYMBOL_PROCMESSAGE", code);
   AnswerBuffer buffer;
   int32_t answer_bytes = 0;
   process(action_key.c_str(), args.c_str(), buffer.get(), &answer_bytes);
@@ -169,7 +168,7 @@ void PLN_CALL QorCorePlnManager::HostLog(int level, const char* text) {
 void PLN_CALL QorCorePlnManager::HostWLog(int level, const PlnChar* text) {
   try {
     logging::WriteLogLine(__FILE__, __LINE__, logging::SeverityFromLevel(level),
-                          base2::Utf8ToSystem(base2::Utf16ToUtf8(text ? text : u"")));
+                          platform::Utf8ToSystem(base2::Utf16ToUtf8(text ? text : u"")));
   } catch (...) {
     // Nothing may cross back into the module.
   }

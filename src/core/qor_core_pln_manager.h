@@ -20,7 +20,9 @@ class PluginModule {
 
   // Throws base::InternalErrorException when the file cannot be loaded.
   void Load();
-  void* GetFunction(const char* name) const { return library_ ? library_->GetFunction(name) : nullptr; }
+  void* GetFunction(const char* name, unsigned long* error_code) const {
+    return library_ ? library_->GetFunction(name, error_code) : nullptr;
+  }
   const std::string& path() const { return path_; }
 
  private:

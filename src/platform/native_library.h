@@ -10,24 +10,18 @@ namespace platform {
 class NativeLibrary {
  public:
   // Loads `path` (narrow system text); the library's own folder is searched
-  // first for its dependencies. Null on failure; GetSystemErrorText() then
-  // tells why.
-  static NativeLibrary* Load(const std::string& path);
+  // first for its dependencies. Null on failure, with the system's own text
+  // for it (UTF-8: the loader's message, or the error code's) in `*error`.
+  static NativeLibrary* Load(const std::string& path, std::string* error);
 
-  // Null when the library has no such export; LastErrorCode() then tells why.
-  void* GetFunction(const char* name) const;
+  // Null when the library has no such export, with the system's error code
+  // (0 where the system keeps none) in `*error_code` when given.
+  void* GetFunction(const char* name, unsigned long* error_code = nullptr) const;
 
  private:
   explicit NativeLibrary(void* handle) : handle_(handle) {}
   void* handle_;
 };
-
-// The calling thread's last system error code (0 where the system keeps none).
-unsigned long LastErrorCode();
-
-// The system's own text (UTF-8) for the calling thread's last failure, as the
-// system formats it: a loader message, or the message of the error code.
-std::string GetSystemErrorText();
 
 }  // namespace platform
 

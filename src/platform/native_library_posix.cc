@@ -2,28 +2,25 @@
 
 #include <dlfcn.h>
 
-#include <cerrno>
-#include <cstring>
-
 namespace platform {
 
-NativeLibrary* NativeLibrary::Load(const std::string& path) {
+NativeLibrary* NativeLibrary::Load(const std::string& path, std::string* error) {
   // Modules are linked with $ORIGIN in their search path, so their own
   // folder is searched first for what they need.
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  return handle ? new NativeLibrary(handle) : nullptr;
+  if (!handle) {
+    const char* why = dlerror();  // read here: the next dl call replaces it
+    if (error) *error = why ? why : "dlopen failed";
+    return nullptr;
+  }
+  return new NativeLibrary(handle);
 }
 
-void* NativeLibrary::GetFunction(const char* name) const {
+void* NativeLibrary::GetFunction(const char* name, unsigned long* error_code) const {
   dlerror();
-  return dlsym(handle_, name);
-}
-
-unsigned long LastErrorCode() { return static_cast<unsigned long>(errno); }
-
-std::string GetSystemErrorText() {
-  const char* loader_error = dlerror();
-  return loader_error ? loader_error : std::strerror(errno);
+  void* function = dlsym(handle_, name);
+  if (!function && error_code) *error_code = 0;  // dlsym keeps a text, not a code
+  return function;
 }
 
 }  // namespace platform

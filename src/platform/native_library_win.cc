@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base2/text_convert.h"
+#include "platform/system_text.h"
 
 namespace platform {
 namespace {
@@ -16,22 +17,25 @@ std::string SystemMessage(DWORD code) {
       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&buffer), 0, nullptr);
   std::string text = length ? std::string(buffer, length) : std::string();
   if (buffer) LocalFree(buffer);
-  return base2::SystemToUtf8(text);
+  return platform::SystemToUtf8(text);
 }
 
 }  // namespace
 
-NativeLibrary* NativeLibrary::Load(const std::string& path) {
+NativeLibrary* NativeLibrary::Load(const std::string& path, std::string* error) {
   HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  return module ? new NativeLibrary(module) : nullptr;
+  if (!module) {
+    DWORD code = GetLastError();  // read here, before anything else can change it
+    if (error) *error = SystemMessage(code);
+    return nullptr;
+  }
+  return new NativeLibrary(module);
 }
 
-void* NativeLibrary::GetFunction(const char* name) const {
-  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+void* NativeLibrary::GetFunction(const char* name, unsigned long* error_code) const {
+  void* function = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+  if (!function && error_code) *error_code = GetLastError();
+  return function;
 }
-
-unsigned long LastErrorCode() { return GetLastError(); }
-
-std::string GetSystemErrorText() { return SystemMessage(GetLastError()); }
 
 }  // namespace platform

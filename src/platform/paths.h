@@ -3,11 +3,13 @@
 
 #include <string>
 
+#include "base2/file_path.h"
+
 // Paths are UTF-8 text in this program; the platform files convert at the
 // system boundary. Thread-safe.
 namespace platform {
 
-extern const char kPathSeparator;
+using base2::kPathSeparator;
 // What program file names end in: ".exe" on Windows, nothing elsewhere.
 extern const char kExecutableSuffix[];
 

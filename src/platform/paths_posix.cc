@@ -7,7 +7,6 @@
 namespace platform {
 
 const char kExecutableSuffix[] = "";
-const char kPathSeparator = '/';
 
 std::string ExecutablePath() {
   std::string buffer(4096, '\0');

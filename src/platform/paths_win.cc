@@ -7,7 +7,6 @@
 namespace platform {
 
 const char kExecutableSuffix[] = ".exe";
-const char kPathSeparator = '\\';
 
 std::string ExecutablePath() {
   std::wstring buffer(MAX_PATH, L'\0');

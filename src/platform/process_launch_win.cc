@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base2/text_convert.h"
+#include "platform/system_text.h"
 #include "platform/wide_text_win.h"
 
 namespace platform {
@@ -35,7 +36,7 @@ WaitResult RunHiddenAndWait(const std::string& path) {
 }
 
 unsigned StartDetached(const std::string& path) {
-  std::string command = "\"" + base2::Utf8ToSystem(path) + "\"";
+  std::string command = "\"" + platform::Utf8ToSystem(path) + "\"";
   return WinExec(command.c_str(), SW_SHOWNORMAL);
 }
 

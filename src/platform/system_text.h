@@ -12,6 +12,10 @@ namespace platform {
 std::u16string SystemToUtf16(std::string_view text);
 std::string Utf16ToSystem(std::u16string_view text);
 
+// UTF-8 to and from the narrow system text.
+std::string Utf8ToSystem(std::string_view text);
+std::string SystemToUtf8(std::string_view text);
+
 // The longest prefix of `text` of at most `max_bytes` that ends on a
 // character boundary of the system text (never inside a multi-byte
 // character).

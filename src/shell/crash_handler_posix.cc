@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "base2/file_path.h"
-#include "base2/logging.h"
+#include "platform/logging.h"
 #include "platform/paths.h"
 
 namespace shell {

@@ -5,11 +5,12 @@
 #include <filesystem>
 
 #include "base2/file_path.h"
-#include "base2/logging.h"
 #include "base2/string_util.h"
 #include "base2/text_convert.h"
+#include "platform/logging.h"
 #include "platform/paths.h"
 #include "platform/profile_reader.h"
+#include "platform/system_text.h"
 #include "shell/shell_settings.h"
 
 namespace shell {
@@ -105,7 +106,7 @@ void ReportSettingsProblems() {
     return std::filesystem::exists(std::filesystem::u8path(path), ignored);
   };
   std::vector<std::string> problems = SettingsProblems(exists(ini), platform::ProfileReader(ini).Keys(),
-                                                       base2::SystemToUtf8(Settings().HomePageUrl()), exists);
+                                                       platform::SystemToUtf8(Settings().HomePageUrl()), exists);
   for (const std::string& problem : problems) {
     LOG(WARNING) << "【shell::Settings】" << problem;
     std::fprintf(stderr, "Qor Shell: %s\n", problem.c_str());

@@ -3,12 +3,13 @@
 #include <cstdio>
 
 #include "base2/file_path.h"
-#include "base2/logging.h"
 #include "base2/text_convert.h"
 #include "platform/instance_counter.h"
+#include "platform/logging.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/process_launch.h"
+#include "platform/system_text.h"
 #include "shell/shell_settings.h"
 #include "shell/shell_upgrade.h"
 #include "shell/shell_utils.h"
@@ -62,7 +63,7 @@ void RunUpdateCheck(const std::string& exe_dir, const std::string& auto_upgrade)
 
 void RunTempCleanup(const std::string& exe_dir, const std::string& clear_temp) {
   if (clear_temp != "1" || !platform::ClaimFirstCopy() || platform::InstanceCount() != 0) return;
-  ShellUtils::GetInstance().DeleteDirectory(base2::Utf8ToSystem(base2::JoinPath(exe_dir, "temp")));
+  ShellUtils::GetInstance().DeleteDirectory(platform::Utf8ToSystem(base2::JoinPath(exe_dir, "temp")));
 }
 
 }  // namespace shell

@@ -6,16 +6,17 @@
 #include <vector>
 
 #include "adapter/qor_adapter.h"
-#include "base2/logging.h"
 #include "base2/text_convert.h"
 #include "core/qor_core.h"
 #include "platform/command_line.h"
 #include "platform/instance_counter.h"
+#include "platform/logging.h"
 #include "platform/paths.h"
+#include "platform/system_text.h"
 #include "shell/crash_handler.h"
 #include "shell/main_window.h"
-#include "shell/shell.h"
 #include "shell/settings_check.h"
+#include "shell/shell.h"
 #include "shell/shell_settings.h"
 #include "shell/startup_options.h"
 
@@ -44,15 +45,16 @@ int RunShell(void* instance, int show_command) {
   // A copy a WebDriver starts runs on its own: handing over to a copy that
   // is already running would leave the session waiting for a browser.
   bool automated = std::find(arguments->begin() + (arguments->empty() ? 0 : 1), arguments->end(),
-                             std::u16string(u"--automation")) != arguments->end();
+                             std::u16string(Qor::Adapter::kAutomationSwitch)) != arguments->end();
   if (automated) {
     LOG(WARNING) << "【shell::SingleInstance】started for automation: runs beside any other copy";
   } else if (SingleInstanceTest(*arguments, settings.MultiApp()) == 1) {
     return 1;
   }
   std::string options = BuildStartupOptions(*arguments, settings.ShowDevTools());
-  Qor::Adapter::Configure({base2::SystemToUtf8(settings.HomePageUrl()), settings.BridgeOrigins(),
-                           settings.ShowDevTools(), settings.LogPageErrors() != "0"});
+  Qor::Adapter::Configure({platform::SystemToUtf8(settings.HomePageUrl()), settings.BridgeOrigins(),
+                           settings.ShowDevTools(), settings.LogPageErrors() != "0",
+                           SubProcessTest(*arguments) == 0, automated});
   if (Qor::Adapter::Initialize(options.c_str(), instance) <= 0) return 1;
   arguments.reset();
 

@@ -69,7 +69,7 @@ ShellSettings ShellSettings::Load(const std::string& ini_path, const std::string
   }
   // "\folder\page.html" names a file below the executable's folder.
   std::string& url = settings.fields_[kUrl];
-  if (!url.empty() && url.front() == '\\') url = platform::FromWindowsSeparators(base2::Utf8ToSystem(exe_dir) + url);
+  if (!url.empty() && url.front() == '\\') url = platform::FromWindowsSeparators(platform::Utf8ToSystem(exe_dir) + url);
   return settings;
 }
 

@@ -1,6 +1,6 @@
 #include "shell/shell_upgrade.h"
 
-#include "base2/logging.h"
+#include "platform/logging.h"
 #include "platform/process_launch.h"
 
 namespace shellupgrade {

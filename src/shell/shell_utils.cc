@@ -1,8 +1,9 @@
 #include "shell/shell_utils.h"
 
-#include "base2/logging.h"
 #include "base2/text_convert.h"
 #include "platform/folder_ops.h"
+#include "platform/logging.h"
+#include "platform/system_text.h"
 
 namespace shell {
 
@@ -20,7 +21,7 @@ int DeleteDirectory(const std::string& path) {
     }
   }
   if (platform::RemoveFolder(path)) return 1;
-  LOG(ERROR) << "【shell::DeleteDirectory】异常，目录：" << base2::SystemToUtf8(path);
+  LOG(ERROR) << "【shell::DeleteDirectory】异常，目录：" << platform::SystemToUtf8(path);
   return 0;
 }
 

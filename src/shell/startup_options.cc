@@ -3,11 +3,12 @@
 #include <cstring>
 #include <memory>
 
-#include "base2/logging.h"
 #include "base2/string_util.h"
 #include "base2/text_convert.h"
 #include "platform/instance_counter.h"
+#include "platform/logging.h"
 #include "platform/shared_block.h"
+#include "platform/system_text.h"
 #include "platform/window_restore.h"
 
 namespace shell {
@@ -47,7 +48,7 @@ std::optional<std::pair<std::string, std::string>> ParseShellAppArgument(const s
 
 base2::Json OwnStartupOptions(const std::vector<std::u16string>& arguments, const std::string& show_dev_tools) {
   base2::Json options = base2::Json::object();
-  options["ShowDevTools"] = base2::SystemToUtf8(show_dev_tools);
+  options["ShowDevTools"] = platform::SystemToUtf8(show_dev_tools);
   for (const std::u16string& argument : arguments) {
     if (auto option = ParseShellAppArgument(argument)) base2::SetPath(options, option->first, option->second);
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/system_text.h"
+
 namespace base2 {
 namespace {
 
@@ -28,9 +30,9 @@ TEST(TextConvertTest, CutNeverSplitsACharacter) {
 }
 
 TEST(TextConvertTest, AsciiPassesThroughTheSystemText) {
-  EXPECT_EQ(Utf8ToSystem("plain ascii"), "plain ascii");
-  EXPECT_EQ(SystemToUtf8("plain ascii"), "plain ascii");
-  EXPECT_EQ(Utf8ToSystem(""), "");
+  EXPECT_EQ(platform::Utf8ToSystem("plain ascii"), "plain ascii");
+  EXPECT_EQ(platform::SystemToUtf8("plain ascii"), "plain ascii");
+  EXPECT_EQ(platform::Utf8ToSystem(""), "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "base2/text_convert.h"
 #include "companion_libraries.h"
+#include "platform/system_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -107,7 +108,7 @@ int Check(const TempDir& temp, const std::string& bytes, const std::string& name
   std::string path = temp.Child(name);
   WriteFile(path, bytes);
   float cells[3] = {8.0f, 8.0f, 8.0f};
-  int code = CheckWav()(base2::Utf8ToSystem(path).c_str(), &cells[0], &cells[1], &cells[2], -1.0);
+  int code = CheckWav()(platform::Utf8ToSystem(path).c_str(), &cells[0], &cells[1], &cells[2], -1.0);
   EXPECT_EQ(cells[0] + cells[1] + cells[2], 24.0f) << "the cells are reserved";
   return code;
 }
@@ -177,7 +178,7 @@ TEST(CheckAudioTest, MalformedFilesGetAnErrorCode) {
   for (const Case& test : kCases) {
     EXPECT_EQ(Check(temp, test.bytes), test.code) << test.what;
   }
-  EXPECT_EQ(CheckWav()(base2::Utf8ToSystem(temp.Child("missing.wav")).c_str(), nullptr, nullptr, nullptr, -1.0),
+  EXPECT_EQ(CheckWav()(platform::Utf8ToSystem(temp.Child("missing.wav")).c_str(), nullptr, nullptr, nullptr, -1.0),
             CHECK_AUDIO_E_OPEN);
 }
 

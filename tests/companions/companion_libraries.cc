@@ -8,6 +8,7 @@
 #include "base2/text_convert.h"
 #include "platform/native_library.h"
 #include "platform/paths.h"
+#include "platform/system_text.h"
 #include "support/temp_dir.h"
 
 namespace testsupport {
@@ -17,8 +18,9 @@ namespace fs = std::filesystem;
 
 platform::NativeLibrary* Load(const std::string& base) {
   std::string path = platform::ExecutableDir() + "/" + CompanionFileName(base);
-  platform::NativeLibrary* library = platform::NativeLibrary::Load(base2::Utf8ToSystem(path));
-  if (!library) ADD_FAILURE() << "cannot load " << path << ": " << platform::GetSystemErrorText();
+  std::string error;
+  platform::NativeLibrary* library = platform::NativeLibrary::Load(platform::Utf8ToSystem(path), &error);
+  if (!library) ADD_FAILURE() << "cannot load " << path << ": " << error;
   return library;
 }
 
@@ -29,7 +31,7 @@ Function Export(platform::NativeLibrary* library, const char* name) {
   return function;
 }
 
-std::string System(const std::string& utf8) { return base2::Utf8ToSystem(utf8); }
+std::string System(const std::string& utf8) { return platform::Utf8ToSystem(utf8); }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "base2/text_convert.h"
 #include "companion_libraries.h"
+#include "platform/system_text.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {
@@ -15,6 +16,6 @@ int main(int argc, char** argv) {
   }
   // Arguments arrive in the system code page; the library takes that too.
   const testsupport::DataLibrary& data = testsupport::Data();
-  std::string path = base2::SystemToUtf8(argv[2]);
+  std::string path = platform::SystemToUtf8(argv[2]);
   return std::string(argv[1]) == "enc" ? data.Encrypt(path, argv[3], argv[4]) : data.Decrypt(path, argv[3], argv[4]);
 }

@@ -8,6 +8,7 @@
 
 #include "base2/text_convert.h"
 #include "core/qor_core.h"
+#include "platform/system_text.h"
 #include "support/log_capture.h"
 #include "support/response_collector.h"
 
@@ -32,7 +33,7 @@ class CoreTest : public testing::Test {
 
   static std::filesystem::path PluginPath(const std::string& key) {
     return std::filesystem::u8path(
-        base2::SystemToUtf8(Qor::Core::QorCore::GetInstance().ModulePath(key)));
+        platform::SystemToUtf8(Qor::Core::QorCore::GetInstance().ModulePath(key)));
   }
 
   // Puts a copy of the echo module into the plugins folder under `key`.

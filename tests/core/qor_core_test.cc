@@ -9,6 +9,7 @@
 
 #include "core/core_test_util.h"
 #include "core/module_gate.h"
+#include "platform/system_text.h"
 #include "support/child_process.h"
 #include "support/platform_facts.h"
 #include "support/temp_dir.h"
@@ -97,7 +98,7 @@ TEST_F(CoreTest, ExceptionEscapingAModuleIsOtherError) {
     return;
   }
   EXPECT_EQ(Ask("throw-1", "thrower", "boom"), kOtherError);
-  std::string path = base2::SystemToUtf8(QorCore::GetInstance().ModulePath("thrower"));
+  std::string path = platform::SystemToUtf8(QorCore::GetInstance().ModulePath("thrower"));
   EXPECT_TRUE(log_.Contains("QorCore::OnTaskAction other Err。msgId:throw-1, pluginkey: " + path + ", actionKeyboom"))
       << log_.Contents();
 }

@@ -6,13 +6,14 @@
 #include <thread>
 
 #include "base2/json_util.h"
-#include "base2/logging.h"
 #include "base2/text_convert.h"
 #include "core/qor_core.h"
 #include "folder_chooser_driver.h"
 #include "module_test_support.h"
+#include "platform/logging.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/system_text.h"
 #include "shell/shell.h"
 #include "support/platform_facts.h"
 #include "support/response_collector.h"
@@ -409,7 +410,7 @@ class CaddoChooserTest : public CaddoTest {
  protected:
   void SetUp() override {
     CaddoTest::SetUp();
-    Write("shell.ini", base2::Utf8ToSystem("[ShellConfig]\r\nAppTitle=  文件 测试  \r\n"));
+    Write("shell.ini", platform::Utf8ToSystem("[ShellConfig]\r\nAppTitle=  文件 测试  \r\n"));
     main_window_ = std::make_unique<chooser::MainWindowStandIn>("文件 测试");
   }
   void TearDown() override {

@@ -4,11 +4,12 @@
 #include <ctime>
 
 #include "base2/file_path.h"
-#include "base2/logging.h"
 #include "base2/text_convert.h"
 #include "core/qor_core.h"
+#include "platform/logging.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/system_text.h"
 #include "shell/shell.h"
 #include "support/child_process.h"
 #include "support/response_collector.h"
@@ -63,7 +64,7 @@ DailyLogTail::DailyLogTail()
       }()) {}
 
 std::string DailyLogTail::Contents() const {
-  return base2::SystemToUtf8(testsupport::ReadFile(path_).substr(static_cast<size_t>(start_)));
+  return platform::SystemToUtf8(testsupport::ReadFile(path_).substr(static_cast<size_t>(start_)));
 }
 
 size_t CountOf(const std::string& text, const std::string& part) {
@@ -149,7 +150,7 @@ std::u16string ProgramCopy::Ask(const std::string& action, const std::string& js
 }
 
 std::string ProgramCopy::Log() const {
-  return base2::SystemToUtf8(
+  return platform::SystemToUtf8(
       testsupport::ReadFile(logging::DailyLogFileName(dir_.path(), platform::LocalTime(std::time(nullptr)))));
 }
 

@@ -9,6 +9,7 @@
 #include "module_test_support.h"
 #include "platform/paths.h"
 #include "platform/profile_reader.h"
+#include "platform/system_text.h"
 #include "support/response_collector.h"
 #include "support/temp_dir.h"
 
@@ -107,11 +108,11 @@ TEST_F(SettingTest, DisplayReportsAndTheScreenKey) {
   EXPECT_NE(modes.find("\r\n" + current + "\r\n"), std::string::npos) << modes;
 
   // A refused size is answered as a change all the same; the key keeps the size before.
-  testsupport::WriteFile(ProgramShellIni(), base2::Utf8ToSystem("; settings\r\n[ShellConfig]\r\nAppTitle=学习\r\n\r\n[Other]\r\nScreen=keep\r\n"));
+  testsupport::WriteFile(ProgramShellIni(), platform::Utf8ToSystem("; settings\r\n[ShellConfig]\r\nAppTitle=学习\r\n\r\n[Other]\r\nScreen=keep\r\n"));
   EXPECT_EQ(Ask("setmetrics", {{"param1", "12x"}, {"param2", "abc"}}), u"设置分辨率12x*abc成功");
   platform::ProfileReader ini(ProgramShellIni());
   EXPECT_EQ(ini.Read("ShellConfig", "Screen", ""), current);
-  EXPECT_EQ(ini.Read("ShellConfig", "AppTitle", ""), base2::Utf8ToSystem("学习"));
+  EXPECT_EQ(ini.Read("ShellConfig", "AppTitle", ""), platform::Utf8ToSystem("学习"));
   EXPECT_EQ(ini.Read("Other", "Screen", ""), "keep");
 }
 

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "base2/json_util.h"
-#include "base2/logging.h"
 #include "base2/text_convert.h"
 #include "module_test_support.h"
+#include "platform/logging.h"
 #include "support/platform_facts.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "base2/logging.h"
+#include "platform/logging.h"
 #include "shell/crash_handler.h"
 #include "support/child_process.h"
 #include "support/desktop.h"

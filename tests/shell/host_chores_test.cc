@@ -8,6 +8,7 @@
 #include "base2/text_convert.h"
 #include "platform/instance_counter.h"
 #include "platform/paths.h"
+#include "platform/system_text.h"
 #include "shell/shell.h"
 #include "shell/shell_utils.h"
 #include "support/log_capture.h"
@@ -120,7 +121,7 @@ TEST_F(DeleteDirectoryTest, RemovesNestedTreeBottomUp) {
   fs::create_directories(fs::u8path(dir_.Child("temp/empty/deeper")));
   RunTempCleanup(dir_.path(), "0");
   EXPECT_TRUE(fs::exists(fs::u8path(dir_.Child("temp"))));
-  EXPECT_EQ(DeleteDirectory(base2::Utf8ToSystem(dir_.Child("temp"))), 1);
+  EXPECT_EQ(DeleteDirectory(platform::Utf8ToSystem(dir_.Child("temp"))), 1);
   EXPECT_FALSE(fs::exists(fs::u8path(dir_.Child("temp"))));
   EXPECT_EQ(log_.Contents(), "");
 }
@@ -138,7 +139,7 @@ TEST_F(DeleteDirectoryTest, UndeletableFileKeepsEveryFolderAboveIt) {
   Make("temp/c/free.bin");
   auto hold = testsupport::HoldUndeletable(stuck);
   if (!hold) GTEST_SKIP() << "this machine lets the test delete every file";
-  EXPECT_EQ(DeleteDirectory(base2::Utf8ToSystem(dir_.Child("temp"))), 0);
+  EXPECT_EQ(DeleteDirectory(platform::Utf8ToSystem(dir_.Child("temp"))), 0);
   EXPECT_TRUE(fs::exists(fs::u8path(stuck)));
   EXPECT_FALSE(fs::exists(fs::u8path(dir_.Child("temp/a/other.bin"))));
   EXPECT_FALSE(fs::exists(fs::u8path(dir_.Child("temp/c"))));
@@ -148,7 +149,7 @@ TEST_F(DeleteDirectoryTest, UndeletableFileKeepsEveryFolderAboveIt) {
 }
 
 TEST_F(DeleteDirectoryTest, MissingFolderGivesOneLine) {
-  EXPECT_EQ(DeleteDirectory(base2::Utf8ToSystem(dir_.Child("absent"))), 0);
+  EXPECT_EQ(DeleteDirectory(platform::Utf8ToSystem(dir_.Child("absent"))), 0);
   EXPECT_EQ(Count(log_.Contents(), "【shell::DeleteDirectory】异常，目录："), 1u);
 }
 
@@ -158,7 +159,7 @@ TEST_F(DeleteDirectoryTest, LinksToFoldersAreNotFollowed) {
   std::error_code error;
   fs::create_directory_symlink(fs::u8path(dir_.Child("outside")), fs::u8path(dir_.Child("temp/link")), error);
   if (error) GTEST_SKIP() << "no folder links here: " << error.message();
-  EXPECT_EQ(DeleteDirectory(base2::Utf8ToSystem(dir_.Child("temp"))), 1);
+  EXPECT_EQ(DeleteDirectory(platform::Utf8ToSystem(dir_.Child("temp"))), 1);
   EXPECT_TRUE(fs::exists(fs::u8path(precious)));
 }
 

@@ -6,9 +6,10 @@
 #include <sstream>
 #include <thread>
 
-#include "base2/logging.h"
 #include "base2/text_convert.h"
+#include "platform/logging.h"
 #include "platform/process.h"
+#include "platform/system_text.h"
 #include "shell/shell.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -65,9 +66,9 @@ TEST(ShellLogTest, AnyMessageStaysOneLineOfBoundedLength) {
   // Cut between characters of the system text, never inside one.
   std::string chinese;
   for (int i = 0; i < 9000; ++i) chinese += "中";
-  std::string system = base2::Utf8ToSystem(chinese);
+  std::string system = platform::Utf8ToSystem(chinese);
   std::string written = line(system);
-  std::string kept = base2::SystemToUtf8(written.substr(24, written.find(" [cut: ") - 24));
+  std::string kept = platform::SystemToUtf8(written.substr(24, written.find(" [cut: ") - 24));
   EXPECT_GT(kept.size(), 3000u);
   EXPECT_EQ(kept, chinese.substr(0, kept.size()));
 }

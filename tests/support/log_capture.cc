@@ -1,7 +1,8 @@
 #include "support/log_capture.h"
 
-#include "base2/logging.h"
 #include "base2/text_convert.h"
+#include "platform/logging.h"
+#include "platform/system_text.h"
 
 namespace testsupport {
 
@@ -10,6 +11,6 @@ LogCapture::LogCapture() : path_(dir_.Child("capture.log")) { logging::InitLoggi
 LogCapture::~LogCapture() { logging::CloseLogFile(); }
 
 // As UTF-8, whatever the system text is.
-std::string LogCapture::Contents() const { return base2::SystemToUtf8(ReadFile(path_)); }
+std::string LogCapture::Contents() const { return platform::SystemToUtf8(ReadFile(path_)); }
 
 }  // namespace testsupport

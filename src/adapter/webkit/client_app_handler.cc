@@ -13,9 +13,9 @@
 #include "adapter/client_decisions.h"
 #include "adapter/origin_policy.h"
 #include "adapter/webkit/user_messages.h"
-#include "base2/logging.h"
 #include "base2/text_convert.h"
 #include "platform/guid.h"
+#include "platform/logging.h"
 #include "platform/process.h"
 
 namespace Qor {

@@ -14,9 +14,9 @@
 #include "adapter/webkit/webkit_engine_posix.h"
 #include "base2/crash_texts.h"
 #include "base2/file_path.h"
-#include "base2/logging.h"
 #include "base2/text_convert.h"
 #include "platform/append_file.h"
+#include "platform/logging.h"
 
 namespace Qor {
 namespace Adapter {

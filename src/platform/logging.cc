@@ -1,4 +1,4 @@
-#include "base2/logging.h"
+#include "platform/logging.h"
 
 #include <atomic>
 #include <cstdio>
@@ -217,7 +217,7 @@ void WriteLogLineFromSignalHandler(const char* file, int line, int severity, con
 
 LogMessage::~LogMessage() {
   try {
-    WriteLogLine(file_, line_, severity_, base2::Utf8ToSystem(stream_.str()));
+    WriteLogLine(file_, line_, severity_, platform::Utf8ToSystem(stream_.str()));
   } catch (...) {
   }
 }

@@ -1,5 +1,5 @@
-#ifndef QOR_BASE2_COMMON_FUNCTION_H_
-#define QOR_BASE2_COMMON_FUNCTION_H_
+#ifndef QOR_COMMON_COMMON_FUNCTION_H_
+#define QOR_COMMON_COMMON_FUNCTION_H_
 
 #include <string>
 
@@ -11,4 +11,4 @@ std::string U2G(const std::string& utf8);
 
 }  // namespace commonFunction
 
-#endif  // QOR_BASE2_COMMON_FUNCTION_H_
+#endif  // QOR_COMMON_COMMON_FUNCTION_H_

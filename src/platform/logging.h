@@ -1,5 +1,5 @@
-#ifndef QOR_BASE2_LOGGING_H_
-#define QOR_BASE2_LOGGING_H_
+#ifndef QOR_PLATFORM_LOGGING_H_
+#define QOR_PLATFORM_LOGGING_H_
 
 #include <ctime>
 #include <sstream>
@@ -62,4 +62,4 @@ class LogMessage {
 
 #define LOG(severity) ::logging::LogMessage(__FILE__, __LINE__, ::logging::LOG_##severity).stream()
 
-#endif  // QOR_BASE2_LOGGING_H_
+#endif  // QOR_PLATFORM_LOGGING_H_
