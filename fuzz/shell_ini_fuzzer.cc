@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -12,10 +14,16 @@
 
 namespace {
 
+// A file in a folder of this run's own, removed when the fuzzer ends.
 const std::string& Scratch() {
   static const std::string* file = [] {
     char pattern[] = "/tmp/qor-ini-fuzz-XXXXXX";
-    return new std::string(std::string(mkdtemp(pattern)) + "/shell.ini");
+    auto* made = new std::string(std::string(mkdtemp(pattern)) + "/shell.ini");
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(std::filesystem::path(Scratch()).parent_path(), ignored);
+    });
+    return made;
   }();
   return *file;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,10 +16,16 @@
 
 namespace {
 
+// A folder of this run's own, removed when the fuzzer ends.
 const std::string& Scratch() {
   static const std::string* folder = [] {
     char pattern[] = "/tmp/qor-zip-fuzz-XXXXXX";
-    return new std::string(mkdtemp(pattern));
+    auto* made = new std::string(mkdtemp(pattern));
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(Scratch(), ignored);
+    });
+    return made;
   }();
   return *folder;
 }
