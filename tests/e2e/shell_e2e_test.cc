@@ -289,7 +289,7 @@ TEST_F(ShellEndToEndTest, F12OpensTheInspectorOnlyWithShowDevToolsZero) {
     ASSERT_FALSE(window.empty());
     ASSERT_TRUE(WaitUntil([&] { return program.LogContains(kRoundTrip); }));
     Key(window, "F12");
-    bool opened = WaitUntil([&] { return program.LogContains("【ClientHandler::OpenDevTools】developer tools opened"); },
+    bool opened = WaitUntil([&] { return program.LogContains("【WebKitEngine::OpenDevTools】developer tools opened"); },
                             5000);
     EXPECT_EQ(opened, std::string(value) == "0");
   }

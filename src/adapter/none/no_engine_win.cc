@@ -50,7 +50,7 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
 class NoEngine : public BrowserEngine {
  public:
   // Without a page there are no browsers to report to the handler.
-  explicit NoEngine(ClientHandler&) {}
+  explicit NoEngine(ClientHandler& handler) : BrowserEngine(handler) {}
 
   void Start(const EngineSettings&, const std::string&) override {}
 
@@ -81,7 +81,9 @@ class NoEngine : public BrowserEngine {
   }
 
   void QuitMessageLoop() override { PostQuitMessage(0); }
-  void SendResponse(const std::string&, const std::u16string&) override {}  // no page to answer
+  // No page to answer.
+  void PostToUiThread(std::function<void()>) override {}
+  void DeliverToPage(int, uint64_t, const std::string&, const std::string&) override {}
   void CloseBrowsers() override {}
   void Shutdown() override {
     if (host_ && IsWindow(host_)) DestroyWindow(host_);

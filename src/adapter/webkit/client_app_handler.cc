@@ -11,6 +11,7 @@
 
 #include "adapter/callback_registry.h"
 #include "adapter/client_decisions.h"
+#include "adapter/edge_guard.h"
 #include "adapter/origin_policy.h"
 #include "adapter/webkit/user_messages.h"
 #include "base2/text_convert.h"
@@ -55,10 +56,13 @@ ClientApp* g_app = nullptr;
 // What a native function knows of where it was installed. Script may keep a
 // function after its document or page is gone (an opener keeps a closed
 // pop-up's), so the page is looked up by its number at every call.
+using Native = JSCValue* (*)(GPtrArray*, struct FrameBinding*);
+
 struct FrameBinding {
   uint64_t page;
   uint64_t document;
   std::string origin;
+  Native native;
   // The page, while this document is live; null otherwise.
   WebKitWebPage* LivePage() const {
     if (!g_app->registry.IsLive(document)) return nullptr;
@@ -226,7 +230,15 @@ JSCValue* GetAppConfig(GPtrArray* arguments, FrameBinding*) {
   return StringOrUndefined(arguments, config.value_or(""), config.has_value());
 }
 
-using Native = JSCValue* (*)(GPtrArray*, FrameBinding*);
+// Every native is called through here: nothing may unwind into the script engine.
+JSCValue* CallNative(GPtrArray* arguments, FrameBinding* binding) {
+  try {
+    return binding->native(arguments, binding);
+  } catch (...) {
+    LOG(ERROR) << "【CallNative】a native stopped by an exception";
+    return Undefined(arguments);
+  }
+}
 
 // The origin of the frame's current document as the browser defines it: a
 // frame without one of its own (about:blank, srcdoc) has its creator's, a
@@ -252,44 +264,46 @@ std::string DocumentOrigin(WebKitFrame* frame) {
 // back-forward cache keeps it; the new one gets the bridge when its origin
 // is allowed.
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-  uint64_t frame_id = webkit_frame_get_id(frame);
-  std::string origin = DocumentOrigin(frame);
-  if (!g_app->policy.Allows(origin)) {
-    g_app->registry.CloseLiveDocumentsOf(frame_id);
-    const gchar* uri = webkit_frame_get_uri(frame);
-    LOG(ERROR) << "【OnWindowObjectCleared】no bridge for a page of "
-               << (origin.empty() ? "an opaque origin" : "\"" + origin + "\"") << ", which BridgeOrigins does not allow: "
-               << (uri ? uri : "");
-    return;
-  }
-  uint64_t page_id = webkit_web_page_get_id(page);
-  uint64_t document = g_app->registry.OpenDocument(
-      BridgeDocument{page_id, frame_id, webkit_frame_is_main_frame(frame) != FALSE, origin, true});
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  const std::pair<const char*, Native> natives[] = {
-      {"sendMessage", &SendMessage},       {"setMessageCallback", &SetMessageCallback},
-      {"openFile", &OpenFile},             {"openFileCallback", &OpenFileCallback},
-      {"removeMessageCallback", &RemoveMessageCallback},
-      {"createGuid", &CreateGuid},         {"getExePath", &GetExePath},
-      {"getAppConfig", &GetAppConfig},     {"documentHidden", &DocumentHidden},
-      {"documentShown", &DocumentShown},
-  };
-  JSCValue* native = jsc_value_new_object(context, nullptr, nullptr);
-  for (const auto& [name, function] : natives) {
-    // Each function owns its binding; the script engine frees it with the function.
-    JSCValue* value = jsc_value_new_function_variadic(context, name, G_CALLBACK(function),
-                                                      new FrameBinding{page_id, document, origin},
-                                                      [](gpointer data) { delete static_cast<FrameBinding*>(data); },
-                                                      JSC_TYPE_VALUE);
-    jsc_value_object_set_property(native, name, value);
-    g_object_unref(value);
-  }
-  JSCValue* install = jsc_context_evaluate(context, kBridgeScript, -1);
-  JSCValue* result = jsc_value_function_call(install, JSC_TYPE_VALUE, native, G_TYPE_NONE);
-  g_object_unref(result);
-  g_object_unref(install);
-  g_object_unref(native);
-  g_object_unref(context);
+  Guarded("OnWindowObjectCleared", [&] {
+    uint64_t frame_id = webkit_frame_get_id(frame);
+    std::string origin = DocumentOrigin(frame);
+    if (!g_app->policy.Allows(origin)) {
+      g_app->registry.CloseLiveDocumentsOf(frame_id);
+      const gchar* uri = webkit_frame_get_uri(frame);
+      LOG(ERROR) << "【OnWindowObjectCleared】no bridge for a page of "
+                 << (origin.empty() ? "an opaque origin" : "\"" + origin + "\"") << ", which BridgeOrigins does not allow: "
+                 << (uri ? uri : "");
+      return;
+    }
+    uint64_t page_id = webkit_web_page_get_id(page);
+    uint64_t document = g_app->registry.OpenDocument(
+        BridgeDocument{page_id, frame_id, webkit_frame_is_main_frame(frame) != FALSE, origin, true});
+    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+    const std::pair<const char*, Native> natives[] = {
+        {"sendMessage", &SendMessage},       {"setMessageCallback", &SetMessageCallback},
+        {"openFile", &OpenFile},             {"openFileCallback", &OpenFileCallback},
+        {"removeMessageCallback", &RemoveMessageCallback},
+        {"createGuid", &CreateGuid},         {"getExePath", &GetExePath},
+        {"getAppConfig", &GetAppConfig},     {"documentHidden", &DocumentHidden},
+        {"documentShown", &DocumentShown},
+    };
+    JSCValue* native = jsc_value_new_object(context, nullptr, nullptr);
+    for (const auto& [name, function] : natives) {
+      // Each function owns its binding; the script engine frees it with the function.
+      JSCValue* value = jsc_value_new_function_variadic(context, name, G_CALLBACK(&CallNative),
+                                                        new FrameBinding{page_id, document, origin, function},
+                                                        [](gpointer data) { delete static_cast<FrameBinding*>(data); },
+                                                        JSC_TYPE_VALUE);
+      jsc_value_object_set_property(native, name, value);
+      g_object_unref(value);
+    }
+    JSCValue* install = jsc_context_evaluate(context, kBridgeScript, -1);
+    JSCValue* result = jsc_value_function_call(install, JSC_TYPE_VALUE, native, G_TYPE_NONE);
+    g_object_unref(result);
+    g_object_unref(install);
+    g_object_unref(native);
+    g_object_unref(context);
+  });
 }
 
 // Points every frame (in this document and its same-origin frames) that was
@@ -343,30 +357,32 @@ void ShowFrameErrorPage(WebKitWebPage* page, GVariant* parameters) {
 // "Response": an answer goes to the asking document's callbacks, a module's
 // own message to the page's main origin's (see CallbackRegistry).
 gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  if (GVariant* failed = ParametersOf(message, kFrameLoadFailedMessage, kFrameLoadFailedParameters)) {
-    ShowFrameErrorPage(page, failed);
+  return Guarded("OnPageMessage", gboolean{TRUE}, [&]() -> gboolean {
+    if (GVariant* failed = ParametersOf(message, kFrameLoadFailedMessage, kFrameLoadFailedParameters)) {
+      ShowFrameErrorPage(page, failed);
+      return TRUE;
+    }
+    GVariant* parameters = ParametersOf(message, kResponseMessage, kResponseParameters);
+    if (!parameters) return FALSE;
+    const char* uid;
+    const char* text;
+    guint64 document;
+    g_variant_get(parameters, "(&s&st)", &uid, &text, &document);
+    auto call = [text](const CallbackRegistry<ScriptValue>::Record& record) {
+      if (!record.function.get() || !jsc_value_is_function(record.function.get())) return false;
+      JSCValue* result = jsc_value_object_invoke_method(record.function.get(), "call", JSC_TYPE_VALUE,
+                                                        record.receiver.get(), G_TYPE_STRING, text, G_TYPE_NONE);
+      bool handled = result && jsc_value_is_boolean(result) && jsc_value_to_boolean(result);
+      if (result) g_object_unref(result);
+      return handled;
+    };
+    if (document != 0) {
+      g_app->registry.DeliverAnswer(document, uid, call);
+    } else {
+      g_app->registry.DeliverPush(webkit_web_page_get_id(page), uid, g_app->policy, call);
+    }
     return TRUE;
-  }
-  GVariant* parameters = ParametersOf(message, kResponseMessage, kResponseParameters);
-  if (!parameters) return FALSE;
-  const char* uid;
-  const char* text;
-  guint64 document;
-  g_variant_get(parameters, "(&s&st)", &uid, &text, &document);
-  auto call = [text](const CallbackRegistry<ScriptValue>::Record& record) {
-    if (!record.function.get() || !jsc_value_is_function(record.function.get())) return false;
-    JSCValue* result = jsc_value_object_invoke_method(record.function.get(), "call", JSC_TYPE_VALUE,
-                                                      record.receiver.get(), G_TYPE_STRING, text, G_TYPE_NONE);
-    bool handled = result && jsc_value_is_boolean(result) && jsc_value_to_boolean(result);
-    if (result) g_object_unref(result);
-    return handled;
-  };
-  if (document != 0) {
-    g_app->registry.DeliverAnswer(document, uid, call);
-  } else {
-    g_app->registry.DeliverPush(webkit_web_page_get_id(page), uid, g_app->policy, call);
-  }
-  return TRUE;
+  });
 }
 
 // A page's console errors and uncaught exceptions, for the app's developer.
@@ -375,35 +391,39 @@ gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
 constexpr int kPageErrorsPerSecond = 50;
 
 void OnConsoleMessage(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer) {
-  if (webkit_console_message_get_level(message) != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR) return;
-  static gint64 second = 0;
-  static int written = 0, left_out = 0;
-  gint64 now = g_get_monotonic_time() / G_USEC_PER_SEC;
-  if (now != second) {
-    if (left_out > 0) LOG(WARNING) << "【OnConsoleMessage】" << left_out << " page errors left out";
-    second = now;
-    written = left_out = 0;
-  }
-  if (++written > kPageErrorsPerSecond) {
-    ++left_out;
-    return;
-  }
-  const gchar* text = webkit_console_message_get_text(message);
-  const gchar* source = webkit_console_message_get_source_id(message);
-  const gchar* uri = webkit_web_page_get_uri(page);
-  LOG(ERROR) << "【OnConsoleMessage】page error: " << base2::CutUtf8(text ? text : "", 1024) << " ("
-             << (source && *source ? source : (uri ? uri : "")) << ":" << webkit_console_message_get_line(message)
-             << ")";
+  Guarded("OnConsoleMessage", [&] {
+    if (webkit_console_message_get_level(message) != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR) return;
+    static gint64 second = 0;
+    static int written = 0, left_out = 0;
+    gint64 now = g_get_monotonic_time() / G_USEC_PER_SEC;
+    if (now != second) {
+      if (left_out > 0) LOG(WARNING) << "【OnConsoleMessage】" << left_out << " page errors left out";
+      second = now;
+      written = left_out = 0;
+    }
+    if (++written > kPageErrorsPerSecond) {
+      ++left_out;
+      return;
+    }
+    const gchar* text = webkit_console_message_get_text(message);
+    const gchar* source = webkit_console_message_get_source_id(message);
+    const gchar* uri = webkit_web_page_get_uri(page);
+    LOG(ERROR) << "【OnConsoleMessage】page error: " << base2::CutUtf8(text ? text : "", 1024) << " ("
+               << (source && *source ? source : (uri ? uri : "")) << ":" << webkit_console_message_get_line(message)
+               << ")";
+  });
 }
 
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
-  g_signal_connect(page, "user-message-received", G_CALLBACK(&OnPageMessage), nullptr);
-  if (g_app->log_page_errors) g_signal_connect(page, "console-message-sent", G_CALLBACK(&OnConsoleMessage), nullptr);
-  // A closed window's documents go with it, unload events or not.
-  g_object_weak_ref(G_OBJECT(page), [](gpointer id, GObject*) { g_app->registry.ClosePage(GPOINTER_TO_SIZE(id)); },
-                    GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
-  webkit_web_page_send_message_to_view(page, webkit_user_message_new(kBridgeReadyMessage, nullptr), nullptr, nullptr,
-                                       nullptr);
+  Guarded("OnPageCreated", [&] {
+    g_signal_connect(page, "user-message-received", G_CALLBACK(&OnPageMessage), nullptr);
+    if (g_app->log_page_errors) g_signal_connect(page, "console-message-sent", G_CALLBACK(&OnConsoleMessage), nullptr);
+    // A closed window's documents go with it, unload events or not.
+    g_object_weak_ref(G_OBJECT(page), [](gpointer id, GObject*) { g_app->registry.ClosePage(GPOINTER_TO_SIZE(id)); },
+                      GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new(kBridgeReadyMessage, nullptr), nullptr, nullptr,
+                                         nullptr);
+  });
 }
 
 }  // namespace

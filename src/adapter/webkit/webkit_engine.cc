@@ -5,11 +5,14 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "adapter/browser_engine.h"
 #include "adapter/client_handler.h"
+#include "adapter/edge_guard.h"
 #include "adapter/webkit/user_messages.h"
 #include "adapter/webkit/webkit_engine_posix.h"
 #include "base2/crash_texts.h"
@@ -27,10 +30,12 @@ constexpr char kExtensionFile[] = "libqor_web_extension.so";
 
 // The engine's own messages (GLib log) go to logs/cef.log.
 GLogWriterOutput WriteEngineLog(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer file) {
-  gchar* line = g_log_writer_format_fields(level, fields, count, FALSE);
-  std::string text = std::string(line) + "\n";
-  g_free(line);
-  static_cast<platform::AppendFile*>(file)->Append(text);
+  Guarded("WriteEngineLog", [&] {
+    gchar* line = g_log_writer_format_fields(level, fields, count, FALSE);
+    std::string text = std::string(line) + "\n";
+    g_free(line);
+    static_cast<platform::AppendFile*>(file)->Append(text);
+  });
   return G_LOG_WRITER_HANDLED;
 }
 
@@ -52,7 +57,7 @@ int KeyCodeOf(guint keyval) {
 
 class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
  public:
-  explicit WebKitEngine(ClientHandler& handler) : handler_(handler) { instance_ = this; }
+  explicit WebKitEngine(ClientHandler& handler) : BrowserEngine(handler), handler_(handler) { instance_ = this; }
   ~WebKitEngine() override { instance_ = nullptr; }
 
   void Start(const EngineSettings& settings, const std::string& startup_options) override {
@@ -60,6 +65,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     // the main window, which cannot be made either, ends the program.
     started_ = gtk_init_check(nullptr, nullptr);
     if (!started_) return;
+    UiThread::Record();
     g_mkdir_with_parents(settings.cache_dir.c_str(), 0700);
     if (auto log = platform::AppendFile::Open(settings.log_file)) {
       g_log_set_writer_func(&WriteEngineLog, log.release(), nullptr);
@@ -85,7 +91,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     std::string extensions = base2::JoinPath(handler_.exe_dir(), kExtensionFolder);
     std::string extension = base2::JoinPath(extensions, kExtensionFile);
     if (!g_file_test(extension.c_str(), G_FILE_TEST_IS_REGULAR)) {
-      LOG(ERROR) << "【ClientApp::Initialize】the page bridge is missing: " << extension << "; pages get no cef";
+      LOG(ERROR) << "【WebKitEngine::Start】the page bridge is missing: " << extension << "; pages get no cef";
     }
     webkit_web_context_set_web_extensions_directory(context_, extensions.c_str());
     webkit_web_context_set_web_extensions_initialization_user_data(
@@ -136,13 +142,6 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     if (loop_) g_main_loop_quit(loop_);
   }
 
-  void SendResponse(const std::string& uid, const std::u16string& text) override {
-    // Hand over to the main loop: WebKit is used from the UI thread only.
-    auto* pending = new PendingResponse{uid, base2::Utf16ToUtf8(text)};
-    g_idle_add_full(G_PRIORITY_HIGH, &SendPendingResponse, pending,
-                    [](gpointer data) { delete static_cast<PendingResponse*>(data); });
-  }
-
   void CloseBrowsers() override {
     // Destroying a pop-up's window takes it out of views_: collect first.
     std::vector<GtkWidget*> popups;
@@ -167,17 +166,16 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   static WebKitEngine* instance_;
 
  private:
+  // What the engine keeps of each view. UI thread only.
   struct Browser {
-    WebKitWebView* view;
-    GtkWidget* window;  // the top-level window of a pop-up; null for the main browser
+    WebKitWebView* view = nullptr;
+    GtkWidget* window = nullptr;         // the top-level window of a pop-up; null for the main browser
+    bool bridge_ready = false;           // the page side greeted from the view's current process
+    bool bridge_missing_logged = false;  // its absence is logged once per view
+    bool open_dialog = false;            // an "Open" dialog of openFile is showing
   };
   bool automation_ = false;
   WebKitWebView* early_automation_view_ = nullptr;
-
-  struct PendingResponse {
-    std::string uid;
-    std::string text;
-  };
 
   WebKitWebView* NewView(WebKitWebView* related) {
     GtkWidget* view = related ? webkit_web_view_new_with_related_view(related)
@@ -200,16 +198,19 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
 
   // A WebDriver session drives the main view; it is given no other.
   static void OnAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, WebKitEngine* self) {
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, "Qor Shell");
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
-    g_signal_connect(session, "create-web-view",
-                     G_CALLBACK(+[](WebKitAutomationSession*, WebKitEngine* engine) -> WebKitWebView* {
-                       return engine->ViewForAutomation();
-                     }),
-                     self);
-    LOG(INFO) << "【ClientHandler::Automation】a WebDriver session started";
+    Guarded("OnAutomationStarted", [&] {
+      if (!UiThread::Check("OnAutomationStarted")) return;
+      WebKitApplicationInfo* info = webkit_application_info_new();
+      webkit_application_info_set_name(info, "Qor Shell");
+      webkit_automation_session_set_application_info(session, info);
+      webkit_application_info_unref(info);
+      g_signal_connect(session, "create-web-view",
+                       G_CALLBACK(+[](WebKitAutomationSession*, WebKitEngine* engine) -> WebKitWebView* {
+                         return engine->ViewForAutomation();
+                       }),
+                       self);
+      LOG(INFO) << "【WebKitEngine::OnAutomationStarted】a WebDriver session started";
+    });
   }
 
   // The main view, made now when the session starts before the main window
@@ -225,14 +226,23 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
 
   int Register(WebKitWebView* view, GtkWidget* window) {
     int id = next_id_++;
-    views_[id] = {view, window};
-    g_object_set_data(G_OBJECT(view), "qor-browser-id", GINT_TO_POINTER(id));
+    Browser& browser = views_[id];
+    browser.view = view;
+    browser.window = window;
     handler_.book().OnAfterCreated(id);
     return id;
   }
 
-  static int IdOf(WebKitWebView* view) {
-    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(view), "qor-browser-id"));
+  // The id of `view`, 0 for one not (or no longer) registered.
+  int IdOf(WebKitWebView* view) const {
+    for (const auto& [id, browser] : views_) {
+      if (browser.view == view) return id;
+    }
+    return 0;
+  }
+  Browser* BrowserOf(WebKitWebView* view) {
+    auto found = views_.find(IdOf(view));
+    return found == views_.end() ? nullptr : &found->second;
   }
 
   void Load(WebKitWebView* view, const std::string& url) {
@@ -249,62 +259,68 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     webkit_web_view_send_message_to_page(view, message, nullptr, nullptr, nullptr);
   }
 
-  // An answer goes back to the view and document that asked (dropped when
-  // they are gone); a module's own message to the main view.
-  static gboolean SendPendingResponse(gpointer data) {
-    auto* pending = static_cast<PendingResponse*>(data);
-    if (!instance_) return G_SOURCE_REMOVE;
-    RequestRouter::Route route = instance_->handler_.RouteAnswer(pending->uid);
-    if (!route.source) {
-      if (WebKitWebView* main = instance_->MainView()) instance_->SendTo(main, route.uid, pending->text, 0);
-      return G_SOURCE_REMOVE;
-    }
-    auto browser = instance_->views_.find(route.source->browser);
-    if (browser != instance_->views_.end()) {
-      instance_->SendTo(browser->second.view, route.uid, pending->text, route.source->document);
-    }
-    return G_SOURCE_REMOVE;
+  // The main loop's thread is the UI thread; a high priority puts answers
+  // before redrawing.
+  void PostToUiThread(std::function<void()> task) override {
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer data) {
+          Guarded("PostToUiThread", [&] { (*static_cast<std::function<void()>*>(data))(); });
+          return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(task)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
+  void DeliverToPage(int browser, uint64_t document, const std::string& uid, const std::string& text) override {
+    if (!UiThread::Check("DeliverToPage")) return;
+    auto found = views_.find(browser);
+    if (found != views_.end()) SendTo(found->second.view, uid, text, document);
   }
 
   // A page opens a window: a new top-level window with a view of its own.
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction*, WebKitEngine* self) {
-    WebKitWebView* popup = self->NewView(view);
-    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(popup));
-    self->Register(popup, window);
-    g_signal_connect_swapped(popup, "ready-to-show", G_CALLBACK(gtk_widget_show_all), window);
-    g_signal_connect(popup, "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, GtkWindow* window) {
-                       const gchar* title = webkit_web_view_get_title(view);
-                       gtk_window_set_title(window, title ? title : "");
-                     }),
-                     window);
-    return GTK_WIDGET(popup);
+    return Guarded("OnCreate", static_cast<GtkWidget*>(nullptr), [&]() -> GtkWidget* {
+      if (!UiThread::Check("OnCreate")) return nullptr;
+      WebKitWebView* popup = self->NewView(view);
+      GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+      gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+      gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(popup));
+      self->Register(popup, window);
+      g_signal_connect_swapped(popup, "ready-to-show", G_CALLBACK(gtk_widget_show_all), window);
+      g_signal_connect(popup, "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, GtkWindow* window) {
+                         const gchar* title = webkit_web_view_get_title(view);
+                         gtk_window_set_title(window, title ? title : "");
+                       }),
+                       window);
+      return GTK_WIDGET(popup);
+    });
   }
 
   // The developer tools: docked in the view (WebKitGTK's choice), or in a
   // window of their own, which then counts like a pop-up.
   void OpenDevTools(WebKitWebView* view) {
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
-    if (!g_object_get_data(G_OBJECT(inspector), "qor-watched")) {
-      g_object_set_data(G_OBJECT(inspector), "qor-watched", GINT_TO_POINTER(1));
+    if (inspectors_.emplace(inspector, 0).second) {
       g_signal_connect(inspector, "attach", G_CALLBACK(+[](WebKitWebInspector*) -> gboolean {
-                         LOG(INFO) << "【ClientHandler::OpenDevTools】developer tools opened in the view";
+                         LOG(INFO) << "【WebKitEngine::OpenDevTools】developer tools opened in the view";
                          return FALSE;
                        }),
                        nullptr);
       g_signal_connect(inspector, "open-window", G_CALLBACK(+[](WebKitWebInspector* opened, WebKitEngine* self) {
-                         int id = self->next_id_++;
-                         LOG(INFO) << "【ClientHandler::OpenDevTools】developer tools opened in a window";
-                         g_object_set_data(G_OBJECT(opened), "qor-browser-id", GINT_TO_POINTER(id));
-                         self->handler_.book().OnAfterCreated(id);
-                         return FALSE;
+                         return Guarded("OnInspectorWindow", gboolean{FALSE}, [&]() -> gboolean {
+                           int id = self->next_id_++;
+                           LOG(INFO) << "【WebKitEngine::OpenDevTools】developer tools opened in a window";
+                           self->inspectors_[opened] = id;
+                           self->handler_.book().OnAfterCreated(id);
+                           return FALSE;
+                         });
                        }),
                        this);
       g_signal_connect(inspector, "closed", G_CALLBACK(+[](WebKitWebInspector* closed, WebKitEngine* self) {
-                         int id = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(closed), "qor-browser-id"));
-                         g_object_set_data(G_OBJECT(closed), "qor-browser-id", nullptr);
-                         if (id && self->handler_.book().OnBeforeClose(id)) self->QuitMessageLoop();
+                         Guarded("OnInspectorClosed", [&] {
+                           int id = std::exchange(self->inspectors_[closed], 0);
+                           if (id && self->handler_.book().OnBeforeClose(id)) self->QuitMessageLoop();
+                         });
                        }),
                        this);
     }
@@ -312,15 +328,21 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   }
 
   static void OnClose(WebKitWebView* view, WebKitEngine* self) {
-    auto found = self->views_.find(IdOf(view));
-    if (found == self->views_.end()) return;
-    gtk_widget_destroy(found->second.window ? found->second.window : GTK_WIDGET(view));
+    Guarded("OnClose", [&] {
+      if (!UiThread::Check("OnClose")) return;
+      auto found = self->views_.find(self->IdOf(view));
+      if (found == self->views_.end()) return;
+      gtk_widget_destroy(found->second.window ? found->second.window : GTK_WIDGET(view));
+    });
   }
 
   static void OnViewDestroyed(WebKitWebView* view, WebKitEngine* self) {
-    int id = IdOf(view);
-    if (!self->views_.erase(id)) return;
-    if (self->handler_.book().OnBeforeClose(id)) self->QuitMessageLoop();
+    Guarded("OnViewDestroyed", [&] {
+      if (!UiThread::Check("OnViewDestroyed")) return;
+      int id = self->IdOf(view);
+      if (!self->views_.erase(id)) return;
+      if (self->handler_.book().OnBeforeClose(id)) self->QuitMessageLoop();
+    });
   }
 
   static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, WebKitEngine*) {
@@ -329,29 +351,32 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
 
   static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
                                WebKitEngine* self) {
-    // A link that turned into a download interrupts the load: the page stays.
-    bool aborted = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                   g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-    std::string error_page = self->ErrorPageUri();
-    if (!self->handler_.OnLoadError(error->code, error->message, failing_uri ? failing_uri : "", aborted,
-                                    error_page)) {
-      return aborted ? FALSE : TRUE;
-    }
-    // Not from inside the failing load's own signal: WebKit ignores that.
-    auto* pending = new std::pair<WebKitWebView*, std::string>(WEBKIT_WEB_VIEW(g_object_ref(view)), error_page);
-    g_idle_add_full(G_PRIORITY_DEFAULT,
-                    [](gpointer data) {
-                      auto* load = static_cast<std::pair<WebKitWebView*, std::string>*>(data);
-                      webkit_web_view_load_uri(load->first, load->second.c_str());
-                      return G_SOURCE_REMOVE;
-                    },
-                    pending,
-                    [](gpointer data) {
-                      auto* load = static_cast<std::pair<WebKitWebView*, std::string>*>(data);
-                      g_object_unref(load->first);
-                      delete load;
-                    });
-    return TRUE;
+    return Guarded("OnLoadFailed", gboolean{TRUE}, [&]() -> gboolean {
+      if (!UiThread::Check("OnLoadFailed")) return TRUE;
+      // A link that turned into a download interrupts the load: the page stays.
+      bool aborted = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                     g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+      std::string error_page = self->ErrorPageUri();
+      if (!self->handler_.OnLoadError(error->code, error->message, failing_uri ? failing_uri : "", aborted,
+                                      error_page)) {
+        return aborted ? FALSE : TRUE;
+      }
+      // Not from inside the failing load's own signal: WebKit ignores that.
+      auto* pending = new std::pair<WebKitWebView*, std::string>(WEBKIT_WEB_VIEW(g_object_ref(view)), error_page);
+      g_idle_add_full(G_PRIORITY_DEFAULT,
+                      [](gpointer data) {
+                        auto* load = static_cast<std::pair<WebKitWebView*, std::string>*>(data);
+                        webkit_web_view_load_uri(load->first, load->second.c_str());
+                        return G_SOURCE_REMOVE;
+                      },
+                      pending,
+                      [](gpointer data) {
+                        auto* load = static_cast<std::pair<WebKitWebView*, std::string>*>(data);
+                        g_object_unref(load->first);
+                        delete load;
+                      });
+      return TRUE;
+    });
   }
 
   // WebKit reports load failures of the main frame only. A failed resource
@@ -359,95 +384,110 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   // error page in that frame and tells us, and the three lines follow.
   static void OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest*,
                                     WebKitEngine*) {
-    g_signal_connect_object(resource, "failed", G_CALLBACK(+[](WebKitWebResource* failed, GError* error,
-                                                               WebKitWebView* owner) {
-                              const gchar* uri = webkit_web_resource_get_uri(failed);
-                              const gchar* main = webkit_web_view_get_uri(owner);
-                              if (!uri || g_strcmp0(uri, main) == 0 ||
-                                  g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
-                                return;
-                              webkit_web_view_send_message_to_page(
-                                  owner,
-                                  webkit_user_message_new(kFrameLoadFailedMessage,
-                                                          g_variant_new(kFrameLoadFailedParameters, uri, error->code,
-                                                                        error->message)),
-                                  nullptr, nullptr, nullptr);
-                            }),
-                            view, GConnectFlags(0));
+    Guarded("OnResourceLoadStarted", [&] {
+      if (!UiThread::Check("OnResourceLoadStarted")) return;
+      g_signal_connect_object(resource, "failed", G_CALLBACK(+[](WebKitWebResource* failed, GError* error,
+                                                                 WebKitWebView* owner) {
+                                const gchar* uri = webkit_web_resource_get_uri(failed);
+                                const gchar* main = webkit_web_view_get_uri(owner);
+                                if (!uri || g_strcmp0(uri, main) == 0 ||
+                                    g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+                                  return;
+                                webkit_web_view_send_message_to_page(
+                                    owner,
+                                    webkit_user_message_new(kFrameLoadFailedMessage,
+                                                            g_variant_new(kFrameLoadFailedParameters, uri, error->code,
+                                                                          error->message)),
+                                    nullptr, nullptr, nullptr);
+                              }),
+                              view, GConnectFlags(0));
+    });
   }
 
   // The page's process ended (crash, killed, out of memory): say so, and
   // give the view a new process with its page.
   static void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                      WebKitEngine* self) {
-    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
-                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
-                                                                         : "was ended";
-    const gchar* uri = webkit_web_view_get_uri(view);
-    LOG(ERROR) << "【ClientHandler::OnRenderProcessTerminated】the page's process " << why << "; reloading "
-               << (uri ? uri : "");
-    g_object_set_data(G_OBJECT(view), "qor-bridge-ready", nullptr);
-    GtkWidget* box = gtk_message_dialog_new(self->parent_ ? GTK_WINDOW(self->parent_) : nullptr,
-                                            GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
-                                            base2::kCrashMessage);
-    gtk_window_set_title(GTK_WINDOW(box), base2::kCrashCaption);
-    g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-    gtk_widget_show(box);
-    webkit_web_view_reload(view);
+    Guarded("OnWebProcessTerminated", [&] {
+      if (!UiThread::Check("OnWebProcessTerminated")) return;
+      const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
+                        : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                           : "was ended";
+      const gchar* uri = webkit_web_view_get_uri(view);
+      LOG(ERROR) << "【WebKitEngine::OnWebProcessTerminated】the page's process " << why << "; reloading "
+                 << (uri ? uri : "");
+      if (Browser* browser = self->BrowserOf(view)) browser->bridge_ready = false;
+      GtkWidget* box = gtk_message_dialog_new(self->parent_ ? GTK_WINDOW(self->parent_) : nullptr,
+                                              GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
+                                              base2::kCrashMessage);
+      gtk_window_set_title(GTK_WINDOW(box), base2::kCrashCaption);
+      g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+      gtk_widget_show(box);
+      webkit_web_view_reload(view);
+    });
   }
 
   // A page that finished loading without the bridge's greeting has no cef:
   // the extension did not load in its process.
-  static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, WebKitEngine*) {
-    if (event != WEBKIT_LOAD_FINISHED || g_object_get_data(G_OBJECT(view), "qor-bridge-ready")) return;
-    if (g_object_get_data(G_OBJECT(view), "qor-bridge-missing-logged")) return;
-    g_object_set_data(G_OBJECT(view), "qor-bridge-missing-logged", GINT_TO_POINTER(1));
-    const gchar* uri = webkit_web_view_get_uri(view);
-    LOG(ERROR) << "【ClientHandler::OnLoadEnd】the page bridge did not start in the page's process: "
-               << (uri ? uri : "");
+  static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, WebKitEngine* self) {
+    Guarded("OnLoadChanged", [&] {
+      if (!UiThread::Check("OnLoadChanged")) return;
+      Browser* browser = self->BrowserOf(view);
+      if (event != WEBKIT_LOAD_FINISHED || !browser || browser->bridge_ready || browser->bridge_missing_logged) return;
+      browser->bridge_missing_logged = true;
+      const gchar* uri = webkit_web_view_get_uri(view);
+      LOG(ERROR) << "【WebKitEngine::OnLoadChanged】the page bridge did not start in the page's process: "
+                 << (uri ? uri : "");
+    });
   }
 
   static gboolean OnKeyPress(WebKitWebView*, GdkEventKey* event, WebKitEngine* self) {
-    // WebKitGTK binds no navigation to Backspace: it always reaches the page.
-    switch (self->handler_.OnKey(KeyCodeOf(event->keyval))) {
-      case KeyAction::kOpenDevTools:
-        if (WebKitWebView* main = self->MainView()) self->OpenDevTools(main);
-        return TRUE;
-      case KeyAction::kSwallow:
-        return TRUE;
-      case KeyAction::kPass:
-        return FALSE;
-    }
-    return FALSE;
+    return Guarded("OnKeyPress", gboolean{FALSE}, [&]() -> gboolean {
+      if (!UiThread::Check("OnKeyPress")) return FALSE;
+      // WebKitGTK binds no navigation to Backspace: it always reaches the page.
+      switch (self->handler_.OnKey(KeyCodeOf(event->keyval))) {
+        case KeyAction::kOpenDevTools:
+          if (WebKitWebView* main = self->MainView()) self->OpenDevTools(main);
+          return TRUE;
+        case KeyAction::kSwallow:
+          return TRUE;
+        case KeyAction::kPass:
+          return FALSE;
+      }
+      return FALSE;
+    });
   }
 
   static gboolean OnUserMessage(WebKitWebView* view, WebKitUserMessage* message, WebKitEngine* self) {
-    if (GVariant* parameters = ParametersOf(message, kRequestMessage, kRequestParameters)) {
-      const char *uid, *key, *action, *args, *origin;
-      guint64 document;
-      g_variant_get(parameters, "(&s&s&s&st&s)", &uid, &key, &action, &args, &document, &origin);
-      self->handler_.OnRequest(uid, key, action, base2::Utf8ToUtf16(args), origin, {IdOf(view), document});
-      return TRUE;
-    }
-    if (GVariant* parameters = ParametersOf(message, kFrameLoadFailedMessage, kFrameLoadFailedParameters)) {
-      const char *uri, *text;
-      gint32 code;
-      g_variant_get(parameters, "(&si&s)", &uri, &code, &text);
-      self->handler_.OnLoadError(code, text, uri, false, self->ErrorPageUri());
-      return TRUE;
-    }
-    if (g_strcmp0(webkit_user_message_get_name(message), kBridgeReadyMessage) == 0) {
-      g_object_set_data(G_OBJECT(view), "qor-bridge-ready", GINT_TO_POINTER(1));
-      return TRUE;
-    }
-    if (GVariant* parameters = ParametersOf(message, kOpenFileMessage, kOpenFileParameters)) {
-      const char *uid, *origin;
-      guint64 document;
-      g_variant_get(parameters, "(&st&s)", &uid, &document, &origin);
-      if (self->handler_.AllowsPage(origin, kOpenFileMessage)) self->RunOpenDialog(view, uid, document);
-      return TRUE;
-    }
-    return FALSE;
+    return Guarded("OnUserMessage", gboolean{TRUE}, [&]() -> gboolean {
+      if (!UiThread::Check("OnUserMessage")) return TRUE;
+      if (GVariant* parameters = ParametersOf(message, kRequestMessage, kRequestParameters)) {
+        const char *uid, *key, *action, *args, *origin;
+        guint64 document;
+        g_variant_get(parameters, "(&s&s&s&st&s)", &uid, &key, &action, &args, &document, &origin);
+        self->handler_.OnRequest(uid, key, action, base2::Utf8ToUtf16(args), origin, {self->IdOf(view), document});
+        return TRUE;
+      }
+      if (GVariant* parameters = ParametersOf(message, kFrameLoadFailedMessage, kFrameLoadFailedParameters)) {
+        const char *uri, *text;
+        gint32 code;
+        g_variant_get(parameters, "(&si&s)", &uri, &code, &text);
+        self->handler_.OnLoadError(code, text, uri, false, self->ErrorPageUri());
+        return TRUE;
+      }
+      if (g_strcmp0(webkit_user_message_get_name(message), kBridgeReadyMessage) == 0) {
+        if (Browser* browser = self->BrowserOf(view)) browser->bridge_ready = true;
+        return TRUE;
+      }
+      if (GVariant* parameters = ParametersOf(message, kOpenFileMessage, kOpenFileParameters)) {
+        const char *uid, *origin;
+        guint64 document;
+        g_variant_get(parameters, "(&st&s)", &uid, &document, &origin);
+        if (self->handler_.AllowsPage(origin, kOpenFileMessage)) self->RunOpenDialog(view, uid, document);
+        return TRUE;
+      }
+      return FALSE;
+    });
   }
 
   // "Open", one existing .zip file; the first chosen path goes back to the
@@ -455,8 +495,9 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   // One dialog per view at a time; a further call is answered as a
   // cancelled dialog is: not at all.
   void RunOpenDialog(WebKitWebView* view, const std::string& uid, uint64_t document) {
-    if (g_object_get_data(G_OBJECT(view), "qor-open-dialog")) return;
-    g_object_set_data(G_OBJECT(view), "qor-open-dialog", GINT_TO_POINTER(1));
+    Browser* browser = BrowserOf(view);
+    if (!browser || browser->open_dialog) return;
+    browser->open_dialog = true;
     GtkWidget* dialog = gtk_file_chooser_dialog_new("Open", GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))),
                                                     GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
                                                     "_Open", GTK_RESPONSE_ACCEPT, nullptr);
@@ -484,62 +525,74 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   };
 
   static void OnOpenDialogResponse(GtkDialog* dialog, gint response, OpenRequest* request) {
-    g_object_set_data(G_OBJECT(request->view), "qor-open-dialog", nullptr);
-    gchar* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
-    if (path) {
-      // The dialog may have moved the current folder; relative paths count on it.
-      if (chdir(request->engine->handler_.exe_dir().c_str()) == 0) {
-        request->engine->SendTo(request->view, request->uid, path, request->document);
+    Guarded("OnOpenDialogResponse", [&] {
+      if (!UiThread::Check("OnOpenDialogResponse")) return;
+      if (Browser* browser = request->engine->BrowserOf(request->view)) browser->open_dialog = false;
+      gchar* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
+      if (path) {
+        // The dialog may have moved the current folder; relative paths count on it.
+        if (chdir(request->engine->handler_.exe_dir().c_str()) == 0) {
+          request->engine->SendTo(request->view, request->uid, path, request->document);
+        }
+        g_free(path);
       }
-      g_free(path);
-    }
-    gtk_widget_destroy(GTK_WIDGET(dialog));
+      gtk_widget_destroy(GTK_WIDGET(dialog));
+    });
   }
 
   // Downloads: a save dialog proposing the documents folder and the
   // suggested name; "下载完成！" when the file is complete.
   static void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, WebKitEngine* self) {
-    g_signal_connect(download, "decide-destination", G_CALLBACK(&OnDecideDestination), self);
-    g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* d, GError*, gpointer) {
-                       g_object_set_data(G_OBJECT(d), "qor-failed", GINT_TO_POINTER(1));
-                     }),
-                     nullptr);
-    g_signal_connect(download, "finished", G_CALLBACK(&OnDownloadFinished), self);
+    Guarded("OnDownloadStarted", [&] {
+      if (!UiThread::Check("OnDownloadStarted")) return;
+      g_signal_connect(download, "decide-destination", G_CALLBACK(&OnDecideDestination), self);
+      g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* d, GError*, gpointer) {
+                         g_object_set_data(G_OBJECT(d), "qor-failed", GINT_TO_POINTER(1));
+                       }),
+                       nullptr);
+      g_signal_connect(download, "finished", G_CALLBACK(&OnDownloadFinished), self);
+    });
   }
 
   static gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested_name, WebKitEngine* self) {
-    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-    std::string proposed = ProposedDownloadPath(documents ? documents : "", suggested_name ? suggested_name : "");
-    GtkWidget* dialog =
-        gtk_file_chooser_dialog_new(nullptr, self->parent_ ? GTK_WINDOW(self->parent_) : nullptr,
-                                    GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL, "_Save",
-                                    GTK_RESPONSE_ACCEPT, nullptr);
-    if (!proposed.empty()) {
-      gchar* folder = g_path_get_dirname(proposed.c_str());
-      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder);
-      g_free(folder);
-    }
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), suggested_name ? suggested_name : "");
-    gint response = gtk_dialog_run(GTK_DIALOG(dialog));
-    gchar* uri = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog)) : nullptr;
-    gtk_widget_destroy(dialog);
-    if (uri) {
-      webkit_download_set_destination(download, uri);
-      g_free(uri);
-    } else {
-      webkit_download_cancel(download);
-    }
-    return TRUE;
+    return Guarded("OnDecideDestination", gboolean{TRUE}, [&]() -> gboolean {
+      if (!UiThread::Check("OnDecideDestination")) return TRUE;
+      const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+      std::string proposed = ProposedDownloadPath(documents ? documents : "", suggested_name ? suggested_name : "");
+      GtkWidget* dialog =
+          gtk_file_chooser_dialog_new(nullptr, self->parent_ ? GTK_WINDOW(self->parent_) : nullptr,
+                                      GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL, "_Save",
+                                      GTK_RESPONSE_ACCEPT, nullptr);
+      if (!proposed.empty()) {
+        gchar* folder = g_path_get_dirname(proposed.c_str());
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder);
+        g_free(folder);
+      }
+      gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), suggested_name ? suggested_name : "");
+      gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+      gchar* uri = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog)) : nullptr;
+      gtk_widget_destroy(dialog);
+      if (uri) {
+        webkit_download_set_destination(download, uri);
+        g_free(uri);
+      } else {
+        webkit_download_cancel(download);
+      }
+      return TRUE;
+    });
   }
 
   static void OnDownloadFinished(WebKitDownload* download, WebKitEngine* self) {
-    if (g_object_get_data(G_OBJECT(download), "qor-failed")) return;
-    GtkWidget* box = gtk_message_dialog_new(self->parent_ ? GTK_WINDOW(self->parent_) : nullptr,
-                                            GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
-                                            "下载完成！");
-    gtk_window_set_title(GTK_WINDOW(box), "文件下载");
-    g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-    gtk_widget_show(box);
+    Guarded("OnDownloadFinished", [&] {
+      if (!UiThread::Check("OnDownloadFinished")) return;
+      if (g_object_get_data(G_OBJECT(download), "qor-failed")) return;
+      GtkWidget* box = gtk_message_dialog_new(self->parent_ ? GTK_WINDOW(self->parent_) : nullptr,
+                                              GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
+                                              "下载完成！");
+      gtk_window_set_title(GTK_WINDOW(box), "文件下载");
+      g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+      gtk_widget_show(box);
+    });
   }
 
   ClientHandler& handler_;
@@ -550,6 +603,8 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   GMainLoop* loop_ = nullptr;
   bool started_ = false;
   std::map<int, Browser> views_;
+  // The developer tools watched, with the browser id of their window (0: docked).
+  std::map<WebKitWebInspector*, int> inspectors_;
   int next_id_ = 1;
 };
 
