@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/native_file.h"
+#include "common/worker_threads.h"
 #include "data.h"
 
 namespace data {
@@ -62,10 +63,7 @@ int ForEachChunk(uint64_t count, const uint8_t* key, Work work) {
   };
   unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
   unsigned threads = static_cast<unsigned>(std::min<uint64_t>(cores, count));
-  std::vector<std::thread> helpers;
-  for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(run);
-  run();
-  for (std::thread& helper : helpers) helper.join();
+  companion::RunOnThreads(threads, run);
   return failure;
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/native_file.h"
+#include "common/worker_threads.h"
 #include "deflate_pipeline.h"
 #include "quicksfs.h"
 #include "zip_format.h"
@@ -331,11 +332,9 @@ int ZipReader::ExtractAll(const std::string& folder) const {
       if (code != QSFS_OK) failure.compare_exchange_strong(none, code);
     }
   };
-  std::vector<std::thread> threads;
-  unsigned count = static_cast<unsigned>(std::min<size_t>(WorkerThreads(), files.size()));
-  for (unsigned i = 1; i < count; ++i) threads.emplace_back(work);
-  if (!files.empty()) work();
-  for (std::thread& thread : threads) thread.join();
+  if (!files.empty()) {
+    companion::RunOnThreads(static_cast<unsigned>(std::min<size_t>(WorkerThreads(), files.size())), work);
+  }
   if (failure != QSFS_OK) return failure;
 
   // 4. Links, last, so that no file above was written through one.

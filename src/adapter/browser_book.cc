@@ -26,6 +26,16 @@ bool BrowserBook::OnBeforeClose(int browser) {
   return --browser_count_ == 0;
 }
 
+int BrowserBook::MainBrowserId() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return main_browser_;
+}
+
+int BrowserBook::BrowserCount() const {
+  std::lock_guard<std::mutex> hold(lock_);
+  return browser_count_;
+}
+
 std::vector<int> BrowserBook::PopupBrowsers() const {
   std::lock_guard<std::mutex> hold(lock_);
   return popups_;

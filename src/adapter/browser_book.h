@@ -9,7 +9,7 @@ namespace Adapter {
 
 // Which browsers exist: the first one created is the main browser, every
 // later one (pop-ups, developer tools) a pop-up. Engine-neutral; browsers are
-// the engine's identifiers. UI thread, with a lock for the recording.
+// the engine's identifiers. Thread-safe: every read and write holds the lock.
 class BrowserBook {
  public:
   static constexpr int kNoBrowser = -1;
@@ -18,10 +18,10 @@ class BrowserBook {
   // True when this was the last browser: the engine's loop should end.
   bool OnBeforeClose(int browser);
 
-  int MainBrowserId() const { return main_browser_; }
-  bool HasMainBrowser() const { return main_browser_ != kNoBrowser; }
+  int MainBrowserId() const;
+  bool HasMainBrowser() const { return MainBrowserId() != kNoBrowser; }
   std::vector<int> PopupBrowsers() const;
-  int BrowserCount() const { return browser_count_; }
+  int BrowserCount() const;
 
  private:
   mutable std::mutex lock_;

@@ -36,7 +36,8 @@ class BrowserEngine {
   void SendResponse(const std::string& uid, const std::u16string& text);
   // Pop-ups are closed forced, the main browser not forced.
   virtual void CloseBrowsers() = 0;
-  virtual void Shutdown() = 0;
+  // After CloseBrowsers, before the adapter goes; nothing by default.
+  virtual void Shutdown() {}
   // The host area inside the main window (HostWindow), or null.
   virtual void* HostWindow() = 0;
 

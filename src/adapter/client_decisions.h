@@ -41,15 +41,12 @@ struct EngineSettings {
   std::string cache_dir;  // <exe>/temp/cache, cookies kept there too
   std::string log_file;   // <exe>/logs/cef.log
   std::string locale = "zh-CN";
-  std::vector<std::string> cookie_schemes = {"http", "https"};
   bool persist_session_cookies = true;
   bool ignore_certificate_errors = true;
   bool use_proxy = false;
-  bool web_security = false;
   bool file_access_from_file_urls = true;
   bool universal_access_from_file_urls = true;
   bool javascript_access_clipboard = true;
-  bool javascript_dom_paste = true;
   bool local_storage = true;
   bool media_stream = true;
   std::string bridge_origins;  // shell.ini's BridgeOrigins

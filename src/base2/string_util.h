@@ -6,6 +6,11 @@
 
 namespace base2 {
 
+// The digits of `value` in `base` (2 to 16, lower case), written to `out`
+// and ended with a NUL; the digit count. Allocates nothing and takes no lock,
+// so signal handlers may use it. `out` holds at least 65 bytes.
+size_t FormatUnsigned(unsigned long long value, unsigned base, char* out);
+
 // Without the ASCII white space (blank, tab, CR, LF, VT, FF) at both ends.
 std::string_view TrimWhitespace(std::string_view text);
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base2/file_path.h"
+#include "base2/string_util.h"
 #include "base2/text_convert.h"
 #include "platform/append_file.h"
 #include "platform/process.h"
@@ -57,6 +58,13 @@ std::string SafeMessage(std::string_view message) {
 // offset from UTC (looking up the time zone is not safe in a handler).
 std::atomic<platform::AppendFile*> g_signal_safe_file{nullptr};
 std::atomic<long> g_utc_offset_seconds{0};
+
+// A file the signal-safe writer may still be writing to when it is
+// replaced or closed (a crash while the program ends): never freed, only
+// closed with the process.
+void Retire(std::unique_ptr<platform::AppendFile> file) {
+  if (file) static_cast<void>(file.release());
+}
 
 // Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
 long DaysFromCivil(long year, unsigned month, unsigned day) {
@@ -135,6 +143,7 @@ std::string InitLogging(const std::string& path) {
   LogState& state = State();
   std::lock_guard<std::mutex> hold(state.lock);
   g_signal_safe_file.store(file.get());
+  Retire(std::move(state.file));
   state.file = std::move(file);
   return used;
 }
@@ -143,7 +152,7 @@ void CloseLogFile() {
   LogState& state = State();
   std::lock_guard<std::mutex> hold(state.lock);
   g_signal_safe_file.store(nullptr);
-  state.file.reset();
+  Retire(std::move(state.file));
 }
 
 void SetMinLogLevel(int level) {
@@ -188,13 +197,8 @@ void WriteLogLineFromSignalHandler(const char* file, int line, int severity, con
     put(digits, 2);
   };
   auto put_number = [&](long value) {
-    char digits[24];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0);
-    while (count > 0) put(&digits[--count], 1);
+    char digits[65];
+    put(digits, base2::FormatUnsigned(static_cast<unsigned long long>(value), 10, digits));
   };
   put("[", 1);
   put_two_digits(month);

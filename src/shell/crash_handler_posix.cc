@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base2/file_path.h"
+#include "base2/string_util.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
 
@@ -44,15 +45,8 @@ void WriteText(int fd, const char* text) {
 }
 
 void WriteNumber(int fd, unsigned long long value, int base) {
-  char digits[32];
-  int length = 0;
-  do {
-    digits[length++] = "0123456789abcdef"[value % base];
-    value /= base;
-  } while (value);
-  char text[34];
-  for (int i = 0; i < length; ++i) text[i] = digits[length - 1 - i];
-  text[length] = '\0';
+  char text[65];
+  base2::FormatUnsigned(value, static_cast<unsigned>(base), text);
   WriteText(fd, text);
 }
 

@@ -152,8 +152,6 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     if (WebKitWebView* main = MainView()) webkit_web_view_try_close(main);
   }
 
-  void Shutdown() override {}
-
   void* HostWindow() override { return host_; }
 
   // WebKitEngineAccess, for tests and the main window.
