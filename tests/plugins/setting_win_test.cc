@@ -61,7 +61,10 @@ TEST_F(SettingWinTest, ModeListAndARealChange) {
 
 TEST_F(SettingWinTest, NoHeadsetAndAWatchThatSaysSo) {
   EXPECT_EQ(Ask("checkmedia", base2::Json::object()), "设备：0#未找到耳麦设备");
+  // A later "init" replaces the uid (a reloaded page); one past the cap is not kept.
+  EXPECT_EQ(Ask("init", {{"recieve_callback_id", "old"}}), "init ok.");
   EXPECT_EQ(Ask("init", {{"recieve_callback_id", "watch"}}), "init ok.");
+  EXPECT_EQ(Ask("init", {{"recieve_callback_id", std::string(1 << 20, 'x')}}), "init ok.");
   EXPECT_EQ(Ask("globlecheck", {{"flag", "1"}}), "1");
   EXPECT_EQ(ResponseCollector::Get().WaitFor("watch"), u"0");
   EXPECT_EQ(Ask("globlecheck", {{"flag", "0"}}), "0");
