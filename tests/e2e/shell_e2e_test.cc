@@ -38,7 +38,9 @@ class ShellEndToEndTest : public testing::Test {
     // Alt+F4, minimising and decorations need a window manager.
     posix_spawnp(&window_manager_, "openbox", nullptr, nullptr,
                  std::array<char*, 2>{const_cast<char*>("openbox"), nullptr}.data(), environ);
-    Sleep(1000);
+    // A window manager announces itself on the root window.
+    WaitUntil([] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+              10000);
   }
   static void TearDownTestSuite() {
     kill(window_manager_, SIGTERM);
@@ -74,7 +76,7 @@ TEST_F(ShellEndToEndTest, StartsRoundTripsAndClosesAfterTheQuestion) {
   std::string question = FindByName("^提示$");
   ASSERT_FALSE(question.empty());
   Key(question, "Escape");  // Cancel
-  Sleep(1000);
+  EXPECT_TRUE(WaitUntil([&] { return FindByName("^提示$", 0).empty(); }, 10000)) << "the question stayed";
   EXPECT_EQ(program.WaitExit(pid, 500), -1) << "Cancel ended the program";
 
   Key(window, "alt+F4");
@@ -110,8 +112,9 @@ TEST_F(ShellEndToEndTest, BridgeOriginsDecidesWhichPagesGetTheBridge) {
   ASSERT_FALSE(listed.MainWindow(with).empty());
   ASSERT_FALSE(unlisted.MainWindow(without).empty());
   EXPECT_TRUE(WaitUntil([&] { return listed.LogContains(kRoundTrip); })) << listed.Log();
-  Sleep(3000);
-  // The local page of the second program has no cef at all: no request.
+  // The local page of the second program has no cef at all, which its page's
+  // process says when the document is made: no request can follow.
+  EXPECT_TRUE(WaitUntil([&] { return unlisted.LogContains("no bridge for a page of \"file\""); })) << unlisted.Log();
   EXPECT_FALSE(unlisted.LogContains("【vistel::PlnOnProcessMessage】")) << unlisted.Log();
 }
 
@@ -306,7 +309,8 @@ TEST_F(ShellEndToEndTest, PopupKeepsTheProgramRunningUntilClosed) {
   std::string question = FindByName("^提示$");
   ASSERT_FALSE(question.empty());
   Key(question, "Return");
-  Sleep(1500);
+  // The main window goes; the program stays for the pop-up.
+  EXPECT_TRUE(WaitUntil([&] { return Shell("xdotool search --onlyvisible --name '^E2E Shell$'").empty(); }, 10000));
   EXPECT_EQ(program.WaitExit(pid, 200), -1) << "ended while the pop-up was open";
   Key(popup, "alt+F4");
   EXPECT_EQ(program.WaitExit(pid), 1);
