@@ -12,6 +12,8 @@ constexpr unsigned kShellStartMessage = 1624;  // WM_USER + 600
 constexpr int kMinimumSize = 300;
 constexpr char kCloseQuestion[] = "确定要关闭客户端程序？";
 constexpr char kCloseCaption[] = "提示";
+// Logged when CloseApp "1" ignores a close request.
+constexpr char kCloseIgnoredLine[] = "【shell::MainWindow】close request ignored (CloseApp=1)";
 
 struct Rect {
   int left, top, right, bottom;

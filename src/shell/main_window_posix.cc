@@ -1,6 +1,7 @@
 #include <gtk/gtk.h>
 
 #include "adapter/qor_adapter.h"
+#include "platform/logging.h"
 #include "shell/main_window.h"
 #include "shell/restore_watch_posix.h"
 #include "shell/shell_settings.h"
@@ -13,7 +14,10 @@ GMainLoop* g_main_loop = nullptr;
 
 // Close requests: ignored with CloseApp "1", otherwise only after "OK".
 gboolean OnDeleteEvent(GtkWidget* window, GdkEvent*, gpointer) {
-  if (Settings().CloseApp() == "1") return TRUE;
+  if (Settings().CloseApp() == "1") {
+    LOG(INFO) << kCloseIgnoredLine;
+    return TRUE;
+  }
   GtkWidget* question = gtk_message_dialog_new(GTK_WINDOW(window), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
                                                GTK_BUTTONS_OK_CANCEL, "%s", kCloseQuestion);
   gtk_window_set_title(GTK_WINDOW(question), kCloseCaption);

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "adapter/qor_adapter.h"
+#include "platform/logging.h"
 #include "platform/wide_text_win.h"
 #include "shell/main_window.h"
 #include "shell/shell_settings.h"
@@ -42,7 +43,10 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
       if (HWND host = static_cast<HWND>(Qor::Adapter::HostWindow())) PostMessageW(host, WM_SIZE, 0, 0);
       break;
     case WM_CLOSE:
-      if (Settings().CloseApp() == "1") return 0;
+      if (Settings().CloseApp() == "1") {
+        LOG(INFO) << kCloseIgnoredLine;
+        return 0;
+      }
       if (MessageBoxW(window, platform::Utf8ToWide(kCloseQuestion).c_str(),
                       platform::Utf8ToWide(kCloseCaption).c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
         return 0;

@@ -234,7 +234,7 @@ TEST_F(ShellEndToEndTest, CloseAppOneIgnoresCloseRequests) {
   std::string window = program.MainWindow(pid);
   ASSERT_FALSE(window.empty());
   Key(window, "alt+F4");
-  Sleep(1500);
+  EXPECT_TRUE(WaitUntil([&] { return program.LogContains("close request ignored (CloseApp=1)"); })) << program.Log();
   EXPECT_TRUE(FindByName("^提示$", 500).empty());
   EXPECT_EQ(program.WaitExit(pid, 200), -1);
 }
