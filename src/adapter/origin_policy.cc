@@ -38,6 +38,13 @@ std::optional<std::string> EntryOrigin(const std::string& text) {
   if (authority.find_first_of("/?#@\\") != std::string::npos) return std::nullopt;
   std::string origin = OriginOf(lower);
   if (origin.empty() || origin == "file") return std::nullopt;
+  // A port no address can have would match nothing.
+  size_t host = origin.find("://") + 3;
+  size_t colon = origin.rfind(':');
+  if (colon != std::string::npos && colon >= host && origin.find(']', colon) == std::string::npos) {
+    std::string port = origin.substr(colon + 1);
+    if (port.size() > 5 || std::stoul(port) > 65535) return std::nullopt;
+  }
   return origin;
 }
 

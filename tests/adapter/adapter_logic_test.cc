@@ -157,8 +157,9 @@ TEST(OriginPolicyTest, TheHomeOriginByDefaultTheListOrEveryone) {
        {"http://127.0.0.1:8081", "http://home.example.com", ""}},
       // Entries that are not origins are ignored, never shortened into one;
       // a list with nothing usable lets nobody in.
-      {"nonsense https://a.example.com/path http://user@b.example.com https://c.example.com?x", "file:///x",
-       {}, {"file", "https://a.example.com", "http://b.example.com", "https://c.example.com"}},
+      {"nonsense https://a.example.com/path http://user@b.example.com https://c.example.com?x http://d.example.com:70000",
+       "file:///x",
+       {}, {"file", "https://a.example.com", "http://b.example.com", "https://c.example.com", "http://d.example.com:70000"}},
       {"*", "http://home.example.com", {"http://anything", "", "file"}, {}},
   };
   for (const Case& c : kCases) {
