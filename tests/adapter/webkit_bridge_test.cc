@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -460,6 +461,7 @@ class DownloadServer {
     thread_ = std::thread([this] {
       int client = accept(fd(), nullptr, nullptr);
       if (client < 0) return;
+      requested_ = true;
       char request[2048];
       ssize_t ignored = read(client, request, sizeof(request));
       const char reply[] =
@@ -471,14 +473,17 @@ class DownloadServer {
     });
   }
   ~DownloadServer() {
+    shutdown(server_.fd(), SHUT_RDWR);  // wakes an accept that got nobody
     server_.Close();
     thread_.join();
   }
   int fd() const { return server_.fd(); }
+  bool requested() const { return requested_; }
   std::string Url() const { return server_.Url("/a.txt"); }
 
  private:
   SilentServer server_;
+  std::atomic<bool> requested_{false};
   std::thread thread_;
 };
 
@@ -515,8 +520,13 @@ TEST_F(BridgeTest, DownloadProposesTheDocumentsFolderAndReportsCompletion) {
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     return G_SOURCE_REMOVE;
   }, &seen);
-  // A link that turns into a download: the application stays as it is.
-  Eval("window.marker = 'kept'; location.href = '" + server.Url() + "'");
+  // A link that turns into a download: the application stays as it is. A
+  // navigation a late event of the test before cancels is made again.
+  for (int attempt = 0; attempt < 2 && !server.requested(); ++attempt) {
+    Eval("window.marker = 'kept'; location.href = '" + server.Url() + "'");
+    for (int i = 0; i < 100 && !server.requested(); ++i) Spin(50);
+  }
+  ASSERT_TRUE(server.requested()) << "the link never reached the server";
   GtkWidget* done = nullptr;
   for (int i = 0; i < 300 && !(done = FindToplevel(GTK_TYPE_MESSAGE_DIALOG, "文件下载")); ++i) Spin(50);
   ASSERT_NE(done, nullptr);

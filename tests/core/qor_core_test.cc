@@ -120,8 +120,9 @@ TEST_F(CoreTest, SynchronousRouteAnswersNothing) {
   InstallEchoAs("waveform");
   HandleRequest("sync-2", "waveform", "setplayvol", u"50");
   // The call ran before HandleRequest returned: the module is loaded already.
+  // Synchronous calls end before HandleRequest returns: anything they sent
+  // would have come before this answer.
   EXPECT_EQ(Ask("sync-3", "waveform", "stats"), u"init=1;params=LOG,WLOG,EXEC_CALLBACK");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   for (const auto& response : ResponseCollector::Get().Snapshot()) {
     EXPECT_TRUE(response.first != "sync-1" && response.first != "sync-2") << response.first;
   }
@@ -176,9 +177,15 @@ TEST_F(CoreTest, EveryUidOfAStressGetsExactlyOneAnswer) {
   }
   for (std::thread& sender : senders) sender.join();
   ASSERT_TRUE(ResponseCollector::Get().WaitForCount(kThreads * kPerThread, std::chrono::seconds(120)));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing more may come
+  // A marker answered by each module after all of it: a second answer to
+  // any request would have been under way by then.
+  for (const char* key : keys) {
+    std::string marker = std::string("marker-") + key;
+    EXPECT_NE(Ask(marker, key, "echo", key == std::string("slow") ? u"0" : base2::Utf8ToUtf16(marker)), u"<no answer>");
+  }
   std::map<std::string, int> count;
   for (const auto& [uid, answer] : ResponseCollector::Get().Snapshot()) {
+    if (uid.rfind("marker-", 0) == 0) continue;
     ++count[uid];
     EXPECT_TRUE(answer == u"slow" || answer == base2::Utf8ToUtf16(uid)) << uid << ": " << base2::Utf16ToUtf8(answer);
   }
@@ -233,7 +240,12 @@ TEST_F(HangingModuleTest, CallsThatNeverReturnLeaveThePoolToOtherModules) {
     std::string uid = "hung" + std::to_string(i);
     Qor::Core::HandleRequest(uid.c_str(), "hang", "x", u"");
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The module's share is taken: its calls wait, the pool is not.
+  const std::string taken = "hang.pln has 32 calls running; further calls wait for one to end";
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!log_.Contains(taken) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   for (int i = 0; i < 20; ++i) {
     std::string uid = "meanwhile" + std::to_string(i);
     EXPECT_EQ(Ask(uid, "echo", "echo", u"served"), u"served");
