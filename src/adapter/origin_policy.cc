@@ -4,6 +4,8 @@
 #include <optional>
 #include <sstream>
 
+#include "base2/file_path.h"
+
 namespace Qor {
 namespace Adapter {
 namespace {
@@ -18,12 +20,6 @@ std::string DefaultPort(const std::string& scheme) {
   if (scheme == "https" || scheme == "wss") return "443";
   if (scheme == "ftp") return "21";
   return "";
-}
-
-bool IsFilePath(const std::string& text) {
-  if (!text.empty() && (text[0] == '/' || text[0] == '\\')) return true;
-  return text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
-         (text[2] == '\\' || text[2] == '/');
 }
 
 // The origin an entry names, or nothing when it names none exactly: a path,
@@ -77,7 +73,7 @@ std::string OriginOf(const std::string& url) {
 }
 
 std::string HomeOriginOf(const std::string& home_url) {
-  return IsFilePath(home_url) ? "file" : OriginOf(home_url);
+  return base2::IsLocalFilePath(home_url) ? "file" : OriginOf(home_url);
 }
 
 OriginPolicy::OriginPolicy(const std::string& listed, const std::string& home_url) {

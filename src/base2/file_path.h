@@ -16,6 +16,10 @@ std::string JoinPath(std::string_view dir, std::string_view component);
 // The text after the last slash or backslash.
 std::string_view BaseName(std::string_view path);
 
+// Whether `text` is a local file path rather than an address: it starts with
+// a separator ("/opt/app", "\\packages\\index.html") or a drive ("C:\\").
+bool IsLocalFilePath(std::string_view text);
+
 }  // namespace base2
 
 #endif  // QOR_BASE2_FILE_PATH_H_

@@ -6,10 +6,7 @@
 
 #include "base2/file_path.h"
 #include "base2/string_util.h"
-#include "base2/text_convert.h"
 #include "platform/logging.h"
-#include "platform/paths.h"
-#include "platform/profile_reader.h"
 #include "platform/system_text.h"
 #include "shell/shell_settings.h"
 
@@ -65,11 +62,6 @@ std::vector<std::string> KnownKeys(const std::string& section) {
   return keys;
 }
 
-bool IsLocalPath(const std::string& url) {
-  return (!url.empty() && (url[0] == '/' || url[0] == '\\')) ||
-         (url.size() >= 3 && url[1] == ':' && (url[2] == '\\' || url[2] == '/'));
-}
-
 }  // namespace
 
 std::vector<std::string> SettingsProblems(bool file_found, const std::vector<std::pair<std::string, std::string>>& keys,
@@ -93,20 +85,21 @@ std::vector<std::string> SettingsProblems(bool file_found, const std::vector<std
   }
   if (home_url.empty()) {
     problems.push_back("shell.ini: the home page (URL in [HomeUrl]) is empty");
-  } else if (IsLocalPath(home_url) && !file_exists(home_url)) {
+  } else if (base2::IsLocalFilePath(home_url) && !file_exists(home_url)) {
     problems.push_back("shell.ini: the home page " + home_url + " does not exist");
   }
   return problems;
 }
 
 void ReportSettingsProblems() {
-  std::string ini = base2::JoinPath(platform::ExecutableDir(), "shell.ini");
   auto exists = [](const std::string& path) {
     std::error_code ignored;
     return std::filesystem::exists(std::filesystem::u8path(path), ignored);
   };
-  std::vector<std::string> problems = SettingsProblems(exists(ini), platform::ProfileReader(ini).Keys(),
-                                                       platform::SystemToUtf8(Settings().HomePageUrl()), exists);
+  // What Settings() read from the file already: it is not read again.
+  const ShellSettings& settings = Settings();
+  std::vector<std::string> problems = SettingsProblems(settings.file_found(), settings.keys(),
+                                                       platform::SystemToUtf8(settings.HomePageUrl()), exists);
   for (const std::string& problem : problems) {
     LOG(WARNING) << "【shell::Settings】" << problem;
     std::fprintf(stderr, "Qor Shell: %s\n", problem.c_str());

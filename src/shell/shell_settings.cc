@@ -1,5 +1,7 @@
 #include "shell/shell_settings.h"
 
+#include <filesystem>
+
 #include "base2/file_path.h"
 #include "base2/string_util.h"
 #include "base2/text_convert.h"
@@ -60,6 +62,9 @@ ShellSettings ShellSettings::Load(const std::string& ini_path, const std::string
   ShellSettings settings;
   platform::ProfileReader reader(ini_path);
   settings.unreadable_file_ = reader.unreadable();
+  std::error_code ignored;
+  settings.file_found_ = std::filesystem::exists(std::filesystem::u8path(ini_path), ignored);
+  settings.keys_ = reader.Keys();
   for (size_t i = 0; i < kSettingCount; ++i) {
     // Our own list is read whole: a cut entry could name another origin.
     size_t max_bytes = i == kBridgeOrigins ? platform::ProfileReader::kMaxLongValueBytes

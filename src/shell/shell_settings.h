@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace shell {
 
@@ -63,10 +65,15 @@ class ShellSettings {
   std::u16string AppTitleUtf16() const;
   // shell.ini exists but could not be read as text: every field is its default.
   bool unreadable_file() const { return unreadable_file_; }
+  // Whether the file exists, and every section and key pair it holds.
+  bool file_found() const { return file_found_; }
+  const std::vector<std::pair<std::string, std::string>>& keys() const { return keys_; }
 
  private:
   std::array<std::string, kSettingCount> fields_;
   bool unreadable_file_ = false;
+  bool file_found_ = false;
+  std::vector<std::pair<std::string, std::string>> keys_;
 };
 
 // shell.ini beside the executable, read once per process before main() runs.

@@ -239,8 +239,10 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     return 0;
   }
   Browser* BrowserOf(WebKitWebView* view) {
-    auto found = views_.find(IdOf(view));
-    return found == views_.end() ? nullptr : &found->second;
+    for (auto& [id, browser] : views_) {
+      if (browser.view == view) return &browser;
+    }
+    return nullptr;
   }
 
   void Load(WebKitWebView* view, const std::string& url) {
