@@ -19,6 +19,8 @@ native_packages=(
   libz-mingw-w64-dev libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev
   # tests of the outside libraries: other ZIP tools, and speech to judge
   zip unzip python3 espeak-ng sox
+  # the Windows engine's page script is tested in a real Chromium
+  chromium
 )
 i386_packages=(
   wine wine32 libx11-6:i386 libxext6:i386 libxrender1:i386 libxrandr2:i386
@@ -64,6 +66,7 @@ todo=$(missing "${native_packages[@]}" "${i386_packages[@]}")
 if [ "$need_i386" -eq 0 ] && [ -z "$todo" ]; then
   ensure_locale
   ensure_typescript
+  "$(dirname "$0")/restore-webview2.sh"
   exit 0
 fi
 
@@ -76,3 +79,4 @@ fi
 "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends $(missing "${native_packages[@]}" "${i386_packages[@]}")
 ensure_locale
 ensure_typescript
+"$(dirname "$0")/restore-webview2.sh"

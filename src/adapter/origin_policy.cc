@@ -149,5 +149,11 @@ std::string OriginPolicy::Describe() const {
   return text.empty() ? "(none)" : text;
 }
 
+std::vector<std::string> OriginPolicy::AllowedOrigins() const {
+  std::vector<std::string> origins;
+  for (const auto& [origin, modules] : origins_) origins.push_back(origin);
+  return origins;
+}
+
 }  // namespace Adapter
 }  // namespace Qor

@@ -48,6 +48,8 @@ class OriginPolicy {
   const std::vector<std::string>& problems() const { return problems_; }
   // The allowed origins, for the log ("*" for everyone).
   std::string Describe() const;
+  // The listed origins ("file" and "scheme://host[:port]"), sorted.
+  std::vector<std::string> AllowedOrigins() const;
 
  private:
   bool everyone_ = false;

@@ -40,8 +40,13 @@ bool DismissMessageBox(const std::string& caption, int timeout_ms) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {
     if (HWND box = FindWindowW(nullptr, title.c_str())) {
-      PostMessageW(box, WM_COMMAND, IDOK, 0);
-      return true;
+      // The box is found as soon as it has its caption, which can be before
+      // its loop takes clicks: click OK until the box is gone.
+      while (IsWindow(box) && std::chrono::steady_clock::now() < deadline) {
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      }
+      return !IsWindow(box);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

@@ -1,0 +1,100 @@
+#include "adapter/host_window_win.h"
+
+#include "adapter/edge_guard.h"
+#include "base2/crash_texts.h"
+#include "platform/wide_text_win.h"
+
+namespace Qor {
+namespace Adapter {
+namespace {
+
+HostWindowEvents* EventsOf(HWND window) {
+  return reinterpret_cast<HostWindowEvents*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+void ShowMessage(HWND window, int command) {
+  switch (command) {
+    case kDownloadCompleteCommand:
+      MessageBoxW(window, L"下载完成！", L"文件下载", MB_ICONINFORMATION);
+      break;
+    case kDownloadFailedCommand:
+      MessageBoxW(window, L"下载失败！", L"文件下载", MB_ICONINFORMATION);
+      break;
+    case kPageCrashedCommand:
+      MessageBoxW(window, platform::Utf8ToWide(base2::kCrashMessage).c_str(),
+                  platform::Utf8ToWide(base2::kCrashCaption).c_str(), MB_ICONERROR);
+      break;
+  }
+}
+
+LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return Guarded("HostWindowProc", LRESULT{0}, [&]() -> LRESULT {
+    HostWindowEvents* events = EventsOf(window);
+    switch (message) {
+      case WM_NCCREATE:
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
+        break;
+      case WM_DESTROY:
+        if (events && events->destroyed) events->destroyed();
+        break;
+      case WM_NCDESTROY:
+        delete events;
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        break;
+      case WM_SIZE:
+        if (HWND parent = GetParent(window)) {
+          RECT client;
+          GetClientRect(parent, &client);
+          RECT own;
+          GetClientRect(window, &own);
+          if (own.right != client.right || own.bottom != client.bottom) {
+            SetWindowPos(window, nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOMOVE);
+          }
+        }
+        if (events && events->resized) events->resized(window);
+        break;
+      case WM_SETFOCUS:
+        if (events && events->focused) events->focused();
+        return 0;
+      case WM_PAINT:
+        if (events && events->notice) {
+          PAINTSTRUCT paint;
+          HDC dc = BeginPaint(window, &paint);
+          RECT client;
+          GetClientRect(window, &client);
+          DrawTextW(dc, events->notice, -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+          EndPaint(window, &paint);
+          return 0;
+        }
+        break;
+      case WM_COMMAND:
+        ShowMessage(window, LOWORD(wparam));
+        break;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+  });
+}
+
+}  // namespace
+
+HWND CreateHostWindow(HWND parent, HostWindowEvents events) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = HostWindowProc;
+  window_class.hInstance = instance;
+  window_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
+  window_class.lpszClassName = kHostWindowClass;
+  RegisterClassExW(&window_class);  // fails harmlessly when registered already
+  RECT client;
+  GetClientRect(parent, &client);
+  // The window owns its events from WM_NCCREATE to WM_NCDESTROY.
+  return CreateWindowExW(0, kHostWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, client.right,
+                         client.bottom, parent, nullptr, instance, new HostWindowEvents(std::move(events)));
+}
+
+}  // namespace Adapter
+}  // namespace Qor

@@ -1,0 +1,34 @@
+#ifndef QOR_ADAPTER_HOST_WINDOW_WIN_H_
+#define QOR_ADAPTER_HOST_WINDOW_WIN_H_
+
+// The host area "QorAdapterCEFWnd": a child that fills the main window's
+// client area and holds the browser. The messages the browser shows are
+// posted to it, so that no modal loop runs inside an engine's event.
+#include <windows.h>
+
+#include <functional>
+
+namespace Qor {
+namespace Adapter {
+
+constexpr wchar_t kHostWindowClass[] = L"QorAdapterCEFWnd";
+
+// WM_COMMAND identifiers of the host area's messages.
+constexpr int kDownloadCompleteCommand = 32001;  // "下载完成！"
+constexpr int kDownloadFailedCommand = 32002;    // "下载失败！"
+constexpr int kPageCrashedCommand = 32003;       // the crash message
+
+struct HostWindowEvents {
+  std::function<void(HWND host)> resized;  // after it fits its parent again
+  std::function<void()> focused;           // it got the keyboard focus
+  std::function<void()> destroyed;         // it is going, with the main window
+  const wchar_t* notice = nullptr;         // painted in its middle when set
+};
+
+// A visible child of `parent` with its client size; null when it cannot be made.
+HWND CreateHostWindow(HWND parent, HostWindowEvents events);
+
+}  // namespace Adapter
+}  // namespace Qor
+
+#endif  // QOR_ADAPTER_HOST_WINDOW_WIN_H_

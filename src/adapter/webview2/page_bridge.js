@@ -1,0 +1,115 @@
+// The page side of the bridge on WebView2. The host adds this script to run
+// before page scripts in every document, top frames and iframes, called with
+// what the host worked out at start:
+//   {origins: ["file", "https://app.example"] or "*", exePath: "C:\\...",
+//    appConfig: "{...}" or null}
+// A document whose origin may use the bridge gets `cef`, `cef.message` and
+// `cef.fs`; any other gets nothing. Requests go up with
+// chrome.webview.postMessage; the host posts each answer to the frame that
+// asked, naming the document, and a module's own message to the main frame.
+// The host checks every message's source itself: this script only keeps
+// pages that get no bridge from seeing one.
+(function (config) {
+  'use strict';
+  var webview = window.chrome && window.chrome.webview;
+  if (!webview || typeof webview.postMessage !== 'function') { return; }
+  var post = webview.postMessage.bind(webview);
+  var listen = webview.addEventListener.bind(webview);
+
+  // The origin of this document's own address, as the host works it out
+  // from the message's source: documents without an address of their own
+  // (about:blank, srcdoc, data:, blob:) have none.
+  var ownOrigin = function () {
+    var protocol = location.protocol;
+    if (protocol === 'file:') { return 'file'; }
+    if (protocol !== 'http:' && protocol !== 'https:') { return ''; }
+    return self.origin === 'null' ? '' : self.origin;
+  };
+  var origin = ownOrigin();
+  if (config.origins !== '*' && (origin === '' || config.origins.indexOf(origin) < 0)) { return; }
+
+  // This document's number: answers name the document that asked, so that
+  // one for a document that is gone (a navigation, a reload) is dropped.
+  var randomDigits = function () {
+    var words = new Uint32Array(2);
+    crypto.getRandomValues(words);
+    return (words[0] & 0xfffff).toString(16) + ('00000000' + words[1].toString(16)).slice(-8);
+  };
+  var documentId = randomDigits();
+  var callbacks = Object.create(null);
+
+  // Texts reach the host as UTF-8, which has no lone surrogates: each
+  // becomes U+FFFD instead of ending the text there.
+  var whole = function (s) {
+    if (typeof s !== 'string') { return ''; }
+    if (!/[\uD800-\uDFFF]/.test(s)) { return s; }
+    if (s.toWellFormed) { return s.toWellFormed(); }
+    var out = '';
+    for (var i = 0; i < s.length; i++) {
+      var c = s.charCodeAt(i);
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.length) {
+        var d = s.charCodeAt(i + 1);
+        if (d >= 0xDC00 && d <= 0xDFFF) { out += s.substr(i, 2); i++; continue; }
+      }
+      out += (c >= 0xD800 && c <= 0xDFFF) ? '\uFFFD' : s.charAt(i);
+    }
+    return out;
+  };
+  // The first callback of a uid wins until it is removed.
+  var register = function (uid, callback) {
+    uid = whole(uid);
+    if (!(uid in callbacks)) { callbacks[uid] = callback; }
+  };
+
+  if (typeof window.cef === 'undefined' || window.cef === null) { window.cef = {}; }
+  var cef = window.cef;
+  if (!cef.message) { cef.message = {}; }
+  if (!cef.fs) { cef.fs = {}; }
+  var m = cef.message;
+  // A call with another number of arguments than its function's is not
+  // handled (openFile uses its first only).
+  m.sendMessage = function (uid, pluginKey, actionKey, args) {
+    if (arguments.length !== 4) { return undefined; }
+    post({qor: 'request', doc: documentId, uid: whole(uid), plugin: whole(pluginKey), action: whole(actionKey),
+          args: whole(args)});
+    return undefined;
+  };
+  m.setMessageCallback = function (uid, callback) {
+    if (arguments.length === 2) { register(uid, callback); }
+    return undefined;
+  };
+  m.openFile = function (uid) {
+    if (arguments.length >= 1) { post({qor: 'openFile', doc: documentId, uid: whole(uid)}); }
+    return undefined;
+  };
+  m.openFileCallback = function (uid, callback) {
+    if (arguments.length === 2) { register(uid, callback); }
+    return undefined;
+  };
+  m.removeMessageCallback = function (uid) {
+    if (arguments.length === 1) { delete callbacks[whole(uid)]; }
+    return undefined;
+  };
+  m.createGuid = function () {
+    var hex = '';
+    var bytes = new Uint8Array(16);
+    crypto.getRandomValues(bytes);
+    bytes[6] = (bytes[6] & 0x0f) | 0x40;
+    bytes[8] = (bytes[8] & 0x3f) | 0x80;
+    for (var i = 0; i < 16; i++) {
+      hex += ('0' + bytes[i].toString(16)).slice(-2);
+      if (i === 3 || i === 5 || i === 7 || i === 9) { hex += '-'; }
+    }
+    return hex.toUpperCase();
+  };
+  m.getExePath = function () { return config.exePath || undefined; };
+  m.getAppConfig = function () { return typeof config.appConfig === 'string' ? config.appConfig : undefined; };
+
+  listen('message', function (event) {
+    var data = event.data;
+    if (!data || data.qor !== 'response' || typeof data.uid !== 'string') { return; }
+    if (data.doc !== '' && data.doc !== documentId) { return; }
+    var callback = callbacks[data.uid];
+    if (typeof callback === 'function') { callback.call(m, String(data.text)); }
+  });
+})

@@ -1,0 +1,105 @@
+#include "adapter/webview2/page_messages.h"
+
+#include <cctype>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "adapter/webview2/page_bridge_script.h"
+
+namespace Qor {
+namespace Adapter {
+namespace {
+
+using Json = nlohmann::json;
+
+// Document numbers are 52 bits of randomness written in hexadecimal.
+constexpr size_t kMaxDocumentDigits = 13;
+
+uint64_t DocumentNumber(const Json& value) {
+  if (!value.is_string()) return 0;
+  const std::string& text = value.get_ref<const std::string&>();
+  if (text.empty() || text.size() > kMaxDocumentDigits ||
+      text.find_first_not_of("0123456789abcdef") != std::string::npos) {
+    return 0;
+  }
+  return std::stoull(text, nullptr, 16);
+}
+
+std::string DocumentText(uint64_t document) {
+  if (document == 0) return "";
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (; document; document >>= 4) text.insert(text.begin(), kDigits[document & 15]);
+  return text;
+}
+
+bool StringMember(const Json& object, const char* name, std::string* out) {
+  auto found = object.find(name);
+  if (found == object.end() || !found->is_string()) return false;
+  *out = found->get<std::string>();
+  return true;
+}
+
+}  // namespace
+
+std::optional<PageMessage> ParsePageMessage(const std::string& json) {
+  Json message = Json::parse(json, nullptr, false);
+  if (!message.is_object()) return std::nullopt;
+  PageMessage parsed;
+  std::string kind;
+  if (!StringMember(message, "qor", &kind) || !StringMember(message, "uid", &parsed.uid)) return std::nullopt;
+  auto doc = message.find("doc");
+  parsed.document = doc == message.end() ? 0 : DocumentNumber(*doc);
+  if (parsed.document == 0) return std::nullopt;
+  if (kind == "openFile") {
+    parsed.kind = PageMessage::Kind::kOpenFile;
+    return parsed;
+  }
+  if (kind != "request" || !StringMember(message, "plugin", &parsed.plugin) ||
+      !StringMember(message, "action", &parsed.action) || !StringMember(message, "args", &parsed.args)) {
+    return std::nullopt;
+  }
+  return parsed;
+}
+
+std::string ResponseMessage(uint64_t document, const std::string& uid, const std::string& text) {
+  // Texts from modules may hold bytes that are not UTF-8: each becomes U+FFFD.
+  return Json{{"qor", "response"}, {"doc", DocumentText(document)}, {"uid", uid}, {"text", text}}.dump(
+      -1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string PageBridgeScript(const OriginPolicy& policy, const std::string& exe_dir,
+                             const std::optional<std::string>& app_config) {
+  Json config;
+  config["origins"] = policy.everyone() ? Json("*") : Json(policy.AllowedOrigins());
+  config["exePath"] = exe_dir;
+  config["appConfig"] = app_config ? Json(*app_config) : Json(nullptr);
+  return std::string("(") + kPageBridgeScript + ")(" + config.dump(-1, ' ', false, Json::error_handler_t::replace) +
+         ");";
+}
+
+std::string FileUrlOf(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  if (path.empty() || path[0] != '/') url += "/";
+  for (unsigned char c : path) {
+    if (c == '\\') {
+      url += '/';
+    } else if (std::isalnum(c) || std::strchr("-._~/:", c)) {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
+}
+
+std::string ScriptString(const std::string& text) {
+  return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace Adapter
+}  // namespace Qor

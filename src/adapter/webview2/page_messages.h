@@ -1,0 +1,50 @@
+#ifndef QOR_ADAPTER_WEBVIEW2_PAGE_MESSAGES_H_
+#define QOR_ADAPTER_WEBVIEW2_PAGE_MESSAGES_H_
+
+// What the page script (page_bridge.js) and the WebView2 binding say to each
+// other, as JSON web messages. No engine here: the binding passes texts in
+// and out, and the tests read them on any platform.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "adapter/origin_policy.h"
+
+namespace Qor {
+namespace Adapter {
+
+// A page's message, as the script sends it. The sender's document number
+// (a hexadecimal text of at most 13 digits) reads as a number above 0.
+struct PageMessage {
+  enum class Kind { kRequest, kOpenFile };
+  Kind kind = Kind::kRequest;
+  uint64_t document = 0;
+  std::string uid, plugin, action, args;
+};
+
+// Nothing for a text that is not one of the script's messages (a page can
+// post anything through chrome.webview).
+std::optional<PageMessage> ParsePageMessage(const std::string& json);
+
+// An answer for `document` (0: a module's own message, for the main frame's
+// document), as JSON for PostWebMessageAsJson.
+std::string ResponseMessage(uint64_t document, const std::string& uid, const std::string& text);
+
+// The script added to every document: page_bridge.js called with the
+// allowed origins, the program's folder and the page configuration (none:
+// getAppConfig answers undefined). Only documents the policy allows install
+// the bridge, and only they can see those values.
+std::string PageBridgeScript(const OriginPolicy& policy, const std::string& exe_dir,
+                             const std::optional<std::string>& app_config);
+
+// `path` (UTF-8, "C:\\dir\\page.html" or "/dir/page.html") as a file: URL,
+// bytes outside the unreserved set percent-encoded.
+std::string FileUrlOf(const std::string& path);
+
+// `text` as a script string literal.
+std::string ScriptString(const std::string& text);
+
+}  // namespace Adapter
+}  // namespace Qor
+
+#endif  // QOR_ADAPTER_WEBVIEW2_PAGE_MESSAGES_H_

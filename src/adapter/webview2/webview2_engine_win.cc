@@ -1,0 +1,822 @@
+// The browser engine on Windows: WebView2 (the Chromium-based engine Windows
+// 10 and 11 carry). The page side of the bridge is page_bridge.js, added to
+// every document before its own scripts; page messages are web messages,
+// answers go to the frame that asked. WebView2Loader.dll is loaded from
+// beside the program at run time, so that a missing loader or runtime is
+// one message, not a start-up failure. Every event arrives on the UI thread
+// (a COM apartment with a message pump).
+#include <windows.h>
+#include <commdlg.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <WebView2.h>
+
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "adapter/browser_engine.h"
+#include "adapter/client_handler.h"
+#include "adapter/edge_guard.h"
+#include "adapter/host_window_win.h"
+#include "adapter/webview2/com_object_win.h"
+#include "adapter/webview2/page_messages.h"
+#include "adapter/webview2/runtime_texts.h"
+#include "base2/file_path.h"
+#include "base2/text_convert.h"
+#include "platform/logging.h"
+#include "platform/wide_text_win.h"
+
+namespace Qor {
+namespace Adapter {
+namespace {
+
+using CreateEnvironmentFunction = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                                                           ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+
+constexpr UINT kRunTaskMessage = WM_APP + 1;
+constexpr wchar_t kTaskWindowClass[] = L"QorAdapterTasks";
+constexpr wchar_t kPopupWindowClass[] = L"QorAdapterPopup";
+// A frame's documents kept for answers: older ones are long gone.
+constexpr size_t kDocumentsPerFrame = 16;
+
+std::string Utf8(const wchar_t* text) { return text ? platform::WideToUtf8(text) : std::string(); }
+
+// A string the SDK allocated, freed with CoTaskMemFree.
+class SdkString {
+ public:
+  ~SdkString() { CoTaskMemFree(text_); }
+  LPWSTR* out() { return &text_; }
+  std::string utf8() const { return Utf8(text_); }
+  const wchar_t* get() const { return text_ ? text_ : L""; }
+
+ private:
+  LPWSTR text_ = nullptr;
+};
+
+// The environment's options: the browser's arguments and language.
+class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOptions> {
+ public:
+  EnvironmentOptions(std::wstring arguments, std::wstring language)
+      : arguments_(std::move(arguments)), language_(std::move(language)) {}
+
+  HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return Copy(arguments_, value); }
+  HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override { return Set(&arguments_, value); }
+  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return Copy(language_, value); }
+  HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override { return Set(&language_, value); }
+  HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
+    return Copy(L"", value);  // any runtime that has the interfaces we use
+  }
+  HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
+    if (!allow) return E_POINTER;
+    *allow = FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override { return S_OK; }
+
+ private:
+  bool Answers(REFIID iid) const override { return IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions); }
+  static HRESULT Copy(const std::wstring& text, LPWSTR* value) {
+    if (!value) return E_POINTER;
+    *value = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+    if (!*value) return E_OUTOFMEMORY;
+    wcscpy(*value, text.c_str());
+    return S_OK;
+  }
+  static HRESULT Set(std::wstring* field, LPCWSTR value) {
+    *field = value ? value : L"";
+    return S_OK;
+  }
+  std::wstring arguments_;
+  std::wstring language_;
+};
+
+// The engine settings that Chromium takes as command-line switches; the
+// others have no WebView2 equivalent (docs/dev/departures.md).
+std::wstring BrowserArguments(const EngineSettings& settings) {
+  std::wstring arguments;
+  auto add = [&](bool wanted, const wchar_t* argument) {
+    if (!wanted) return;
+    if (!arguments.empty()) arguments += L" ";
+    arguments += argument;
+  };
+  add(settings.ignore_certificate_errors, L"--ignore-certificate-errors");
+  add(!settings.use_proxy, L"--no-proxy-server");
+  add(settings.file_access_from_file_urls || settings.universal_access_from_file_urls,
+      L"--allow-file-access-from-files");
+  return arguments;
+}
+
+std::string DocumentsFolder() {
+  PWSTR path = nullptr;
+  std::string folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) folder = Utf8(path);
+  CoTaskMemFree(path);
+  return folder;
+}
+
+class WebView2Engine : public BrowserEngine {
+ public:
+  explicit WebView2Engine(ClientHandler& handler) : BrowserEngine(handler), handler_(handler) {}
+
+  void Start(const EngineSettings& settings, const std::string& startup_options) override {
+    UiThread::Record();
+    com_ready_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    settings_ = settings;
+    tasks_ = CreateTaskWindow();
+    std::string loader_path = base2::JoinPath(handler_.exe_dir(), kLoaderFile);
+    loader_ = LoadLibraryExW(platform::Utf8ToWide(loader_path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (loader_) {
+      create_environment_ = reinterpret_cast<CreateEnvironmentFunction>(
+          reinterpret_cast<void*>(GetProcAddress(loader_, "CreateCoreWebView2EnvironmentWithOptions")));
+    }
+    // getExePath and getAppConfig answer synchronously: their values go
+    // into the script, worked out once, at start.
+    script_ = platform::Utf8ToWide(PageBridgeScript(OriginPolicy(settings.bridge_origins, settings.home_url),
+                                                    handler_.exe_dir(),
+                                                    MergedAppConfig(handler_.exe_dir(), startup_options)));
+  }
+
+  void CreateMainBrowser(void* parent_window, const std::string& url) override {
+    main_window_ = static_cast<HWND>(parent_window);
+    HostWindowEvents events;
+    events.resized = [this](HWND host) { FitToHost(host); };
+    events.focused = [this] { FocusMainPage(); };
+    // The main window is going: its browser closes, and the loop ends with the last one.
+    events.destroyed = [this] {
+      host_ = nullptr;
+      int main = handler_.book().MainBrowserId();
+      if (browsers_.count(main)) {
+        CloseBrowser(main);
+      } else {
+        QuitMessageLoop();
+      }
+    };
+    host_ = CreateHostWindow(main_window_, std::move(events));
+    if (!create_environment_) {
+      Fail(loader_ ? kLoaderBrokenText : kLoaderMissingText, loader_ ? "the loader has no environment export"
+                                                                      : "WebView2Loader.dll is missing");
+      return;
+    }
+    auto options = MakeOwned(new EnvironmentOptions(BrowserArguments(settings_), platform::Utf8ToWide(settings_.locale)));
+    std::wstring cache = platform::Utf8ToWide(settings_.cache_dir);
+    home_url_ = url;
+    HRESULT created = create_environment_(
+        nullptr, cache.c_str(), options.Get(),
+        QOR_WV2_HANDLER(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, "OnEnvironmentCreated",
+                        [this](HRESULT result, ICoreWebView2Environment* environment) {
+                          return OnEnvironmentCreated(result, environment);
+                        }));
+    if (FAILED(created)) Fail(kRuntimeMissingText, "environment not created", created);
+  }
+
+  void RunMessageLoop() override {
+    if (failed_) return;
+    running_ = true;
+    MSG message;
+    while (running_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    running_ = false;
+  }
+
+  void QuitMessageLoop() override {
+    running_ = false;
+    PostMessageW(tasks_, WM_NULL, 0, 0);  // wakes the loop to see it
+  }
+
+  void CloseBrowsers() override {
+    std::vector<HWND> popups;
+    for (auto& [id, browser] : browsers_) {
+      if (browser.window) popups.push_back(browser.window);
+    }
+    for (HWND window : popups) DestroyWindow(window);
+    int main = handler_.book().MainBrowserId();
+    if (browsers_.count(main)) CloseBrowser(main);
+  }
+
+  void Shutdown() override {
+    for (auto& [id, browser] : browsers_) {
+      if (browser.controller) browser.controller->Close();
+    }
+    browsers_.clear();
+    environment_.Reset();
+    if (IsWindow(host_)) DestroyWindow(host_);
+    if (IsWindow(tasks_)) {
+      // Tasks still queued are dropped, not leaked.
+      MSG message;
+      while (PeekMessageW(&message, tasks_, kRunTaskMessage, kRunTaskMessage, PM_REMOVE)) {
+        delete reinterpret_cast<std::function<void()>*>(message.lParam);
+      }
+      DestroyWindow(tasks_);
+    }
+    if (com_ready_) CoUninitialize();
+    com_ready_ = false;
+  }
+
+  void* HostWindow() override { return host_; }
+
+ private:
+  // What the engine keeps of each browser. UI thread only.
+  struct Browser {
+    ComPtr<ICoreWebView2Controller> controller;
+    ComPtr<ICoreWebView2> view;
+    HWND window = nullptr;  // a pop-up's own top-level window; null for the main browser
+    // Iframes by our number (the main frame is 0 and is the view itself).
+    std::map<int, ComPtr<ICoreWebView2Frame2>> frames;
+    // Each document that has sent a message, with its frame; the first
+    // claim of a number holds.
+    std::map<uint64_t, int> frame_of_document;
+    std::map<int, std::deque<uint64_t>> documents_of_frame;
+    std::map<uint64_t, std::string> navigations;  // id -> address, while it runs
+    bool open_dialog = false;
+  };
+
+  template <typename T>
+  static ComPtr<T> MakeOwned(T* made) {
+    ComPtr<T> owned;
+    owned.Attach(made);
+    return owned;
+  }
+
+  static LRESULT CALLBACK TaskWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != kRunTaskMessage) return DefWindowProcW(window, message, wparam, lparam);
+    auto* task = reinterpret_cast<std::function<void()>*>(lparam);
+    Guarded("PostToUiThread", [&] { (*task)(); });
+    delete task;
+    return 0;
+  }
+
+  HWND CreateTaskWindow() {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof(window_class);
+    window_class.lpfnWndProc = &TaskWindowProc;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = kTaskWindowClass;
+    RegisterClassExW(&window_class);
+    return CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, window_class.hInstance,
+                           nullptr);
+  }
+
+  void PostToUiThread(std::function<void()> task) override {
+    auto* posted = new std::function<void()>(std::move(task));
+    if (!tasks_ || !PostMessageW(tasks_, kRunTaskMessage, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
+  }
+
+  void DeliverToPage(int id, uint64_t document, const std::string& uid, const std::string& text) override {
+    if (!UiThread::Check("DeliverToPage")) return;
+    auto found = browsers_.find(id);
+    if (found == browsers_.end()) return;
+    Browser& browser = found->second;
+    int frame = 0;
+    if (document != 0) {
+      auto known = browser.frame_of_document.find(document);
+      if (known == browser.frame_of_document.end()) return;  // the document is gone
+      frame = known->second;
+    }
+    std::wstring json = platform::Utf8ToWide(ResponseMessage(document, uid, text));
+    if (frame == 0) {
+      browser.view->PostWebMessageAsJson(json.c_str());
+    } else if (auto iframe = browser.frames.find(frame); iframe != browser.frames.end()) {
+      iframe->second->PostWebMessageAsJson(json.c_str());
+    }
+  }
+
+  // A missing loader or runtime: one log line, one message, and the program ends.
+  void Fail(const char* message, const char* what, HRESULT result = S_OK) {
+    failed_ = true;
+    LOG(ERROR) << "【WebView2Engine::Fail】no browser engine: " << what << " (0x" << std::hex
+               << static_cast<unsigned long>(result) << std::dec << "); the runtime: " << kRuntimeDownloadUrl;
+    MessageBoxW(main_window_, platform::Utf8ToWide(message).c_str(), platform::Utf8ToWide(kRuntimeCaption).c_str(),
+                MB_ICONERROR);
+    QuitMessageLoop();
+  }
+
+  HRESULT OnEnvironmentCreated(HRESULT result, ICoreWebView2Environment* environment) {
+    if (FAILED(result) || !environment) {
+      Fail(kRuntimeMissingText, "environment not created", FAILED(result) ? result : E_FAIL);
+      return S_OK;
+    }
+    environment_ = environment;
+    return environment_->CreateCoreWebView2Controller(
+        host_, QOR_WV2_HANDLER(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, "OnMainControllerCreated",
+                               [this](HRESULT made, ICoreWebView2Controller* controller) {
+                                 if (FAILED(made) || !controller) {
+                                   Fail(kRuntimeMissingText, "browser not created", FAILED(made) ? made : E_FAIL);
+                                   return S_OK;
+                                 }
+                                 int id = SetUp(controller, nullptr);
+                                 FitToHost(host_);
+                                 Navigate(id, home_url_);
+                                 return S_OK;
+                               }));
+  }
+
+  // Settings, the page script and the events of a new browser; its id.
+  int SetUp(ICoreWebView2Controller* controller, HWND popup_window) {
+    int id = next_id_++;
+    Browser& browser = browsers_[id];
+    browser.controller = controller;
+    browser.window = popup_window;
+    controller->get_CoreWebView2(browser.view.GetAddressOf());
+    ICoreWebView2* view = browser.view.Get();
+    ComPtr<ICoreWebView2Settings> settings;
+    if (SUCCEEDED(view->get_Settings(settings.GetAddressOf())) && settings) {
+      settings->put_IsWebMessageEnabled(TRUE);
+      settings->put_AreDefaultContextMenusEnabled(FALSE);  // no context menu, ever
+      settings->put_AreDevToolsEnabled(handler_.OnKey(kKeyF12) == KeyAction::kOpenDevTools);
+      settings->put_AreHostObjectsAllowed(FALSE);
+      settings->put_IsStatusBarEnabled(FALSE);
+      settings->put_IsBuiltInErrorPageEnabled(FALSE);
+      // F5, Ctrl+R and the like: the page keeps its keys, the browser none.
+      ComPtr<ICoreWebView2Settings3> more;
+      if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2Settings3, settings, more))) more->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+    }
+    view->AddScriptToExecuteOnDocumentCreated(script_.c_str(), nullptr);
+    EventRegistrationToken token;
+    view->add_WebMessageReceived(
+        QOR_WV2_HANDLER(ICoreWebView2WebMessageReceivedEventHandler, "OnWebMessageReceived",
+                        [this, id](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                          OnPageMessage(id, 0, args);
+                          return S_OK;
+                        }),
+        &token);
+    view->add_NavigationStarting(
+        QOR_WV2_HANDLER(ICoreWebView2NavigationStartingEventHandler, "OnNavigationStarting",
+                        [this, id](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                          OnNavigationStarting(id, args);
+                          return S_OK;
+                        }),
+        &token);
+    view->add_NavigationCompleted(
+        QOR_WV2_HANDLER(ICoreWebView2NavigationCompletedEventHandler, "OnNavigationCompleted",
+                        [this, id](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                          OnNavigationCompleted(id, args);
+                          return S_OK;
+                        }),
+        &token);
+    view->add_NewWindowRequested(
+        QOR_WV2_HANDLER(ICoreWebView2NewWindowRequestedEventHandler, "OnNewWindowRequested",
+                        [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                          OnNewWindowRequested(args);
+                          return S_OK;
+                        }),
+        &token);
+    view->add_WindowCloseRequested(
+        QOR_WV2_HANDLER(ICoreWebView2WindowCloseRequestedEventHandler, "OnWindowCloseRequested",
+                        [this, id](ICoreWebView2*, IUnknown*) {
+                          // Not from inside the browser's own event.
+                          PostToUiThread([this, id] { CloseBrowser(id); });
+                          return S_OK;
+                        }),
+        &token);
+    view->add_ProcessFailed(QOR_WV2_HANDLER(ICoreWebView2ProcessFailedEventHandler, "OnProcessFailed",
+                                            [this, id](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                                              OnProcessFailed(id, args);
+                                              return S_OK;
+                                            }),
+                            &token);
+    if (popup_window) {
+      view->add_DocumentTitleChanged(QOR_WV2_HANDLER(ICoreWebView2DocumentTitleChangedEventHandler,
+                                                     "OnDocumentTitleChanged",
+                                                     [popup_window](ICoreWebView2* sender, IUnknown*) {
+                                                       SdkString title;
+                                                       sender->get_DocumentTitle(title.out());
+                                                       SetWindowTextW(popup_window, title.get());
+                                                       return S_OK;
+                                                     }),
+                                     &token);
+    }
+    controller->add_AcceleratorKeyPressed(
+        QOR_WV2_HANDLER(ICoreWebView2AcceleratorKeyPressedEventHandler, "OnAcceleratorKeyPressed",
+                        [this, id](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                          OnKey(id, args);
+                          return S_OK;
+                        }),
+        &token);
+    ComPtr<ICoreWebView2_4> view4;
+    if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2_4, view, view4))) {
+      view4->add_FrameCreated(QOR_WV2_HANDLER(ICoreWebView2FrameCreatedEventHandler, "OnFrameCreated",
+                                              [this, id](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) {
+                                                OnFrameCreated(id, args);
+                                                return S_OK;
+                                              }),
+                              &token);
+      view4->add_DownloadStarting(QOR_WV2_HANDLER(ICoreWebView2DownloadStartingEventHandler, "OnDownloadStarting",
+                                                  [this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+                                                    OnDownloadStarting(args);
+                                                    return S_OK;
+                                                  }),
+                                  &token);
+    } else {
+      LOG(ERROR) << "【WebView2Engine::SetUp】the runtime is too old for iframes and downloads: " << kRuntimeDownloadUrl;
+    }
+    controller->put_IsVisible(TRUE);
+    handler_.book().OnAfterCreated(id);
+    return id;
+  }
+
+  void Navigate(int id, const std::string& url) {
+    auto found = browsers_.find(id);
+    if (found == browsers_.end()) return;
+    std::string address = base2::IsLocalFilePath(url) ? FileUrlOf(url) : url;
+    found->second.view->Navigate(platform::Utf8ToWide(address).c_str());
+  }
+
+  std::string ErrorPageUrl() const { return FileUrlOf(ErrorPagePath(handler_.exe_dir())); }
+
+  void FitToHost(HWND host) {
+    auto found = browsers_.find(handler_.book().MainBrowserId());
+    if (found == browsers_.end() || found->second.window) return;
+    RECT bounds;
+    GetClientRect(host, &bounds);
+    found->second.controller->put_Bounds(bounds);
+  }
+
+  // The view does not take the focus back by itself when the window is activated.
+  void FocusMainPage() {
+    auto found = browsers_.find(handler_.book().MainBrowserId());
+    if (found != browsers_.end()) found->second.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  }
+
+  void CloseBrowser(int id) {
+    auto found = browsers_.find(id);
+    if (found == browsers_.end()) return;
+    if (found->second.window) {
+      DestroyWindow(found->second.window);  // WM_DESTROY comes back to OnPopupGone
+      return;
+    }
+    found->second.controller->Close();
+    browsers_.erase(found);
+    if (handler_.book().OnBeforeClose(id)) QuitMessageLoop();
+  }
+
+  void OnPopupGone(HWND window) {
+    for (auto& [id, browser] : browsers_) {
+      if (browser.window != window) continue;
+      int gone = id;
+      browser.controller->Close();
+      browsers_.erase(gone);
+      if (handler_.book().OnBeforeClose(gone)) QuitMessageLoop();
+      return;
+    }
+  }
+
+  void OnPageMessage(int id, int frame, ICoreWebView2WebMessageReceivedEventArgs* args) {
+    if (!UiThread::Check("OnPageMessage")) return;
+    auto found = browsers_.find(id);
+    if (found == browsers_.end()) return;
+    SdkString source, json;
+    args->get_Source(source.out());
+    if (FAILED(args->get_WebMessageAsJson(json.out()))) return;
+    std::optional<PageMessage> message = ParsePageMessage(json.utf8());
+    if (!message) return;  // not ours: a page may post anything
+    std::string origin = OriginOf(source.utf8());
+    Browser& browser = found->second;
+    if (message->kind == PageMessage::Kind::kOpenFile) {
+      if (!handler_.AllowsPage(origin, "OpenFile")) return;
+      Remember(browser, message->document, frame);
+      PostToUiThread([this, id, uid = message->uid, document = message->document] { RunOpenDialog(id, uid, document); });
+      return;
+    }
+    // The origin policy refuses (and logs) before anything is kept; the
+    // answer comes later, through a posted task.
+    if (handler_.OnRequest(message->uid, message->plugin, message->action, base2::Utf8ToUtf16(message->args), origin,
+                           {id, message->document})) {
+      Remember(browser, message->document, frame);
+    }
+  }
+
+  void Remember(Browser& browser, uint64_t document, int frame) {
+    if (!browser.frame_of_document.emplace(document, frame).second) return;
+    std::deque<uint64_t>& kept = browser.documents_of_frame[frame];
+    kept.push_back(document);
+    if (kept.size() > kDocumentsPerFrame) {
+      browser.frame_of_document.erase(kept.front());
+      kept.pop_front();
+    }
+  }
+
+  void Forget(Browser& browser, int frame) {
+    for (uint64_t document : browser.documents_of_frame[frame]) browser.frame_of_document.erase(document);
+    browser.documents_of_frame.erase(frame);
+  }
+
+  void OnFrameCreated(int id, ICoreWebView2FrameCreatedEventArgs* args) {
+    auto found = browsers_.find(id);
+    ComPtr<ICoreWebView2Frame> frame;
+    ComPtr<ICoreWebView2Frame2> frame2;
+    if (found == browsers_.end() || FAILED(args->get_Frame(frame.GetAddressOf())) ||
+        FAILED(QOR_WV2_QUERY(ICoreWebView2Frame2, frame, frame2))) {
+      return;
+    }
+    int number = next_frame_++;
+    found->second.frames[number] = frame2;
+    EventRegistrationToken token;
+    frame2->add_WebMessageReceived(
+        QOR_WV2_HANDLER(ICoreWebView2FrameWebMessageReceivedEventHandler, "OnFrameWebMessageReceived",
+                        [this, id, number](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                          OnPageMessage(id, number, args);
+                          return S_OK;
+                        }),
+        &token);
+    frame2->add_NavigationCompleted(
+        QOR_WV2_HANDLER(ICoreWebView2FrameNavigationCompletedEventHandler, "OnFrameNavigationCompleted",
+                        [this](ICoreWebView2Frame* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
+                          OnFrameNavigationCompleted(sender, args);
+                          return S_OK;
+                        }),
+        &token);
+    frame->add_Destroyed(QOR_WV2_HANDLER(ICoreWebView2FrameDestroyedEventHandler, "OnFrameDestroyed",
+                                         [this, id, number](ICoreWebView2Frame*, IUnknown*) {
+                                           auto browser = browsers_.find(id);
+                                           if (browser == browsers_.end()) return S_OK;
+                                           Forget(browser->second, number);
+                                           browser->second.frames.erase(number);
+                                           return S_OK;
+                                         }),
+                         &token);
+  }
+
+  void OnNavigationStarting(int id, ICoreWebView2NavigationStartingEventArgs* args) {
+    auto found = browsers_.find(id);
+    if (found == browsers_.end()) return;
+    SdkString uri;
+    UINT64 navigation = 0;
+    args->get_Uri(uri.out());
+    args->get_NavigationId(&navigation);
+    Browser& browser = found->second;
+    if (browser.navigations.size() > 64) browser.navigations.clear();  // ones that never completed
+    browser.navigations[navigation] = uri.utf8();
+    Forget(browser, 0);  // the main frame's documents go with the navigation
+  }
+
+  void OnNavigationCompleted(int id, ICoreWebView2NavigationCompletedEventArgs* args) {
+    auto found = browsers_.find(id);
+    if (found == browsers_.end()) return;
+    BOOL success = TRUE;
+    UINT64 navigation = 0;
+    COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+    args->get_IsSuccess(&success);
+    args->get_NavigationId(&navigation);
+    args->get_WebErrorStatus(&status);
+    std::string uri = found->second.navigations[navigation];
+    found->second.navigations.erase(navigation);
+    if (success) return;
+    bool aborted = status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+    std::string error_page = ErrorPageUrl();
+    if (handler_.OnLoadError(static_cast<int>(status), WebErrorText(status), uri, aborted, error_page)) {
+      PostToUiThread([this, id, error_page] { Navigate(id, error_page); });
+    }
+  }
+
+  // A frame's failed document: the three lines, and the error page in that frame.
+  void OnFrameNavigationCompleted(ICoreWebView2Frame* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
+    BOOL success = TRUE;
+    COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+    args->get_IsSuccess(&success);
+    args->get_WebErrorStatus(&status);
+    if (success) return;
+    bool aborted = status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+    SdkString name;
+    sender->get_Name(name.out());
+    std::string error_page = ErrorPageUrl();
+    if (!handler_.OnLoadError(static_cast<int>(status), WebErrorText(status), "frame " + name.utf8(), aborted,
+                              error_page)) {
+      return;
+    }
+    ComPtr<ICoreWebView2Frame2> frame2;
+    if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2Frame2, sender, frame2))) {
+      std::wstring script = L"location.replace(" + platform::Utf8ToWide(ScriptString(error_page)) + L");";
+      frame2->ExecuteScript(script.c_str(), nullptr);
+    }
+  }
+
+  // A page opens a window: a top-level window of our own with a browser
+  // that gets the page script and the events, as the main one does.
+  void OnNewWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args) {
+    if (!environment_) return;
+    ComPtr<ICoreWebView2Deferral> deferral;
+    args->GetDeferral(deferral.GetAddressOf());
+    HWND window = CreatePopupWindow();
+    ComPtr<ICoreWebView2NewWindowRequestedEventArgs> kept(args);
+    HRESULT started = environment_->CreateCoreWebView2Controller(
+        window, QOR_WV2_HANDLER(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, "OnPopupControllerCreated",
+                                [this, window, kept, deferral](HRESULT made, ICoreWebView2Controller* controller) {
+                                  if (FAILED(made) || !controller || !IsWindow(window)) {
+                                    if (IsWindow(window)) DestroyWindow(window);
+                                    if (deferral) deferral->Complete();
+                                    return S_OK;
+                                  }
+                                  int id = SetUp(controller, window);
+                                  RECT bounds;
+                                  GetClientRect(window, &bounds);
+                                  controller->put_Bounds(bounds);
+                                  kept->put_NewWindow(browsers_[id].view.Get());
+                                  kept->put_Handled(TRUE);
+                                  ShowWindow(window, SW_SHOW);
+                                  if (deferral) deferral->Complete();
+                                  return S_OK;
+                                }));
+    if (FAILED(started)) {
+      DestroyWindow(window);
+      if (deferral) deferral->Complete();
+    }
+  }
+
+  static LRESULT CALLBACK PopupWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return Guarded("PopupWindowProc", LRESULT{0}, [&]() -> LRESULT {
+      auto* self = reinterpret_cast<WebView2Engine*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+      if (message == WM_NCCREATE) {
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
+      } else if (self && message == WM_SIZE) {
+        self->FitPopup(window);
+      } else if (self && message == WM_DESTROY) {
+        self->OnPopupGone(window);
+      }
+      return DefWindowProcW(window, message, wparam, lparam);
+    });
+  }
+
+  HWND CreatePopupWindow() {
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof(window_class);
+    window_class.lpfnWndProc = &PopupWindowProc;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.lpszClassName = kPopupWindowClass;
+    RegisterClassExW(&window_class);
+    return CreateWindowExW(0, kPopupWindowClass, L"", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 800, 600,
+                           nullptr, nullptr, window_class.hInstance, this);
+  }
+
+  void FitPopup(HWND window) {
+    for (auto& [id, browser] : browsers_) {
+      if (browser.window != window) continue;
+      RECT bounds;
+      GetClientRect(window, &bounds);
+      browser.controller->put_Bounds(bounds);
+    }
+  }
+
+  void OnKey(int id, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    COREWEBVIEW2_KEY_EVENT_KIND kind;
+    UINT key = 0;
+    args->get_KeyEventKind(&kind);
+    args->get_VirtualKey(&key);
+    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN) return;
+    // Windows' virtual-key codes are the decisions' own.
+    switch (handler_.OnKey(static_cast<int>(key))) {
+      case KeyAction::kOpenDevTools: {
+        args->put_Handled(TRUE);
+        auto found = browsers_.find(id);
+        if (found != browsers_.end()) found->second.view->OpenDevToolsWindow();
+        break;
+      }
+      case KeyAction::kSwallow:
+        args->put_Handled(TRUE);
+        break;
+      case KeyAction::kPass:
+        break;
+    }
+  }
+
+  // The page's process ended: say so, and reload the page in a new one. The
+  // browser process itself cannot come back: the program ends.
+  void OnProcessFailed(int id, ICoreWebView2ProcessFailedEventArgs* args) {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+    args->get_ProcessFailedKind(&kind);
+    auto found = browsers_.find(id);
+    if (found == browsers_.end()) return;
+    SdkString uri;
+    found->second.view->get_Source(uri.out());
+    switch (kind) {
+      case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+        LOG(ERROR) << "【WebView2Engine::OnProcessFailed】the browser process ended; the program ends";
+        PostMessageW(host_, WM_COMMAND, kPageCrashedCommand, 0);
+        PostToUiThread([this] { QuitMessageLoop(); });
+        return;
+      case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+      case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+        LOG(ERROR) << "【WebView2Engine::OnProcessFailed】the page's process "
+                   << (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ? "ended" : "stopped answering")
+                   << "; reloading " << uri.utf8();
+        Forget(found->second, 0);
+        PostMessageW(found->second.window ? found->second.window : host_, WM_COMMAND, kPageCrashedCommand, 0);
+        found->second.view->Reload();
+        return;
+      default:
+        // A frame's process, or a helper process (GPU, utility): the runtime recovers.
+        LOG(ERROR) << "【WebView2Engine::OnProcessFailed】a browser helper process ended (kind " << kind << ") on "
+                   << uri.utf8();
+        return;
+    }
+  }
+
+  // Downloads go to the documents folder under their suggested name;
+  // "下载完成！" or "下载失败！" when they end.
+  void OnDownloadStarting(ICoreWebView2DownloadStartingEventArgs* args) {
+    SdkString suggested;
+    args->get_ResultFilePath(suggested.out());
+    std::string name(base2::BaseName(suggested.utf8()));
+    std::string proposed = ProposedDownloadPath(DocumentsFolder(), name);
+    if (!proposed.empty()) args->put_ResultFilePath(platform::Utf8ToWide(proposed).c_str());
+    args->put_Handled(TRUE);  // no download bubble
+    ComPtr<ICoreWebView2DownloadOperation> download;
+    if (FAILED(args->get_DownloadOperation(download.GetAddressOf())) || !download) return;
+    EventRegistrationToken token;
+    HWND host = host_;
+    download->add_StateChanged(QOR_WV2_HANDLER(ICoreWebView2StateChangedEventHandler, "OnDownloadStateChanged",
+                                               [host](ICoreWebView2DownloadOperation* sender, IUnknown*) {
+                                                 COREWEBVIEW2_DOWNLOAD_STATE state;
+                                                 sender->get_State(&state);
+                                                 if (state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) {
+                                                   PostMessageW(host, WM_COMMAND, kDownloadCompleteCommand, 0);
+                                                 } else if (state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED) {
+                                                   PostMessageW(host, WM_COMMAND, kDownloadFailedCommand, 0);
+                                                 }
+                                                 return S_OK;
+                                               }),
+                               &token);
+  }
+
+  // "Open", one existing .zip file; the chosen path goes back to the
+  // document that asked, nothing on cancel. One dialog per browser at a
+  // time; a further call is answered as a cancelled dialog is: not at all.
+  void RunOpenDialog(int id, const std::string& uid, uint64_t document) {
+    auto found = browsers_.find(id);
+    if (found == browsers_.end() || found->second.open_dialog) return;
+    found->second.open_dialog = true;
+    wchar_t path[32768] = {};
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = found->second.window ? found->second.window : main_window_;
+    dialog.lpstrFilter = L".zip\0*.zip\0";
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = static_cast<DWORD>(std::size(path));
+    dialog.lpstrTitle = L"Open";
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
+    bool chosen = GetOpenFileNameW(&dialog) != FALSE;
+    found = browsers_.find(id);  // the browser may have gone while the dialog ran
+    if (found == browsers_.end()) return;
+    found->second.open_dialog = false;
+    if (chosen) DeliverToPage(id, document, uid, Utf8(path));
+  }
+
+  static std::string WebErrorText(COREWEBVIEW2_WEB_ERROR_STATUS status);
+
+  ClientHandler& handler_;
+  EngineSettings settings_;
+  std::wstring script_;
+  std::string home_url_;
+  HMODULE loader_ = nullptr;
+  CreateEnvironmentFunction create_environment_ = nullptr;
+  ComPtr<ICoreWebView2Environment> environment_;
+  HWND main_window_ = nullptr;
+  HWND host_ = nullptr;
+  HWND tasks_ = nullptr;
+  bool com_ready_ = false;
+  bool failed_ = false;
+  bool running_ = false;
+  std::map<int, Browser> browsers_;
+  int next_id_ = 1;
+  int next_frame_ = 1;
+};
+
+// The names WebView2 gives its errors, for the log's "ErrorText" line.
+std::string WebView2Engine::WebErrorText(COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  switch (status) {
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT: return "CERTIFICATE_COMMON_NAME_IS_INCORRECT";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED: return "CERTIFICATE_EXPIRED";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS: return "CLIENT_CERTIFICATE_CONTAINS_ERRORS";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED: return "CERTIFICATE_REVOKED";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID: return "CERTIFICATE_IS_INVALID";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE: return "SERVER_UNREACHABLE";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT: return "TIMEOUT";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE: return "ERROR_HTTP_INVALID_SERVER_RESPONSE";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED: return "CONNECTION_ABORTED";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET: return "CONNECTION_RESET";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED: return "DISCONNECTED";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT: return "CANNOT_CONNECT";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED: return "HOST_NAME_NOT_RESOLVED";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED: return "OPERATION_CANCELED";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED: return "REDIRECT_FAILED";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR: return "UNEXPECTED_ERROR";
+    default: return "UNKNOWN";
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<BrowserEngine> CreateBrowserEngine(ClientHandler& handler) {
+  return std::make_unique<WebView2Engine>(handler);
+}
+
+}  // namespace Adapter
+}  // namespace Qor

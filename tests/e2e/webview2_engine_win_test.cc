@@ -1,0 +1,298 @@
+// The Windows program's browser engine under Wine. The WebView2 runtime does
+// not run here: a stand-in WebView2Loader.dll of our own records what the
+// program does with the runtime's objects and raises its events on command
+// (webview2_standin/standin_runtime_win.cc). The real shell.exe, a real
+// module and the real core answer; without any loader, or with the SDK's
+// real loader and no runtime, the program says so and ends.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "adapter/webview2/page_messages.h"
+#include "adapter/webview2/runtime_texts.h"
+#include "base2/crash_texts.h"
+#include "base2/file_path.h"
+#include "platform/wide_text_win.h"
+#include "shell/main_window.h"
+#include "support/desktop.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WebView2EngineTest : public testing::Test {
+ protected:
+  // The program with `loader` (a path; empty: none) as its WebView2Loader.dll.
+  void Install(const std::string& loader, const std::string& settings = "") {
+    Copy(base2::JoinPath(QOR_PROGRAM_DIR, "shell.exe"), dir_.Child("shell.exe"));
+    if (!loader.empty()) Copy(loader, dir_.Child("WebView2Loader.dll"));
+    fs::create_directories(fs::u8path(dir_.Child("plugins")));
+    fs::create_directories(fs::u8path(dir_.Child("logs")));
+    Copy(base2::JoinPath(QOR_TEST_PLUGIN_DIR, "echo.pln"), dir_.Child("plugins\\echo.pln"));
+    fs::create_directories(fs::u8path(dir_.Child("packages\\app")));
+    fs::create_directories(fs::u8path(dir_.Child("packages\\defaultpage")));
+    testsupport::WriteFile(dir_.Child("packages\\app\\index.html"), "<p>app</p>");
+    testsupport::WriteFile(dir_.Child("packages\\defaultpage\\loaderror.html"), "<p>error</p>");
+    testsupport::WriteFile(dir_.Child("packages\\app.json"), "{\"name\":\"demo\"}");
+    testsupport::WriteFile(dir_.Child("shell.ini"), "[HomeUrl]\r\nURL=\\packages\\app\\index.html\r\n"
+                                                    "[ShellConfig]\r\nWindowMaximize=0\r\nAppTitle=Engine\r\n" +
+                                                        settings);
+  }
+
+  static void Copy(const std::string& from, const std::string& to) {
+    fs::copy_file(fs::u8path(from), fs::u8path(to), fs::copy_options::overwrite_existing);
+  }
+
+  void Start() {
+    SetEnvironmentVariableW(L"QOR_STANDIN_RECORD", platform::Utf8ToWide(record_).c_str());
+    std::wstring command = L"\"" + platform::Utf8ToWide(dir_.Child("shell.exe")) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process_));
+  }
+
+  // Waits until the record has a line starting with `prefix`; the line.
+  std::string WaitRecord(const std::string& prefix, int timeout_ms = 20000) {
+    return WaitLine(record_, prefix, timeout_ms);
+  }
+
+  std::string LogText() {
+    std::string text;
+    for (const auto& entry : fs::directory_iterator(fs::u8path(dir_.Child("logs")))) {
+      text += testsupport::ReadFile(entry.path().u8string());
+    }
+    return text;
+  }
+
+  bool WaitLog(const std::string& text, int timeout_ms = 20000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (fs::exists(fs::u8path(dir_.Child("logs"))) && LogText().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  static std::string WaitLine(const std::string& file, const std::string& prefix, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (bool first = true; first || std::chrono::steady_clock::now() < deadline; first = false) {
+      std::string text = fs::exists(fs::u8path(file)) ? testsupport::ReadFile(file) : "";
+      for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.compare(0, prefix.size(), prefix) == 0) return line;
+        if (end == std::string::npos) break;
+        at = end + 1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
+  }
+
+  bool RecordHas(const std::string& prefix) { return !WaitLine(record_, prefix, 0).empty(); }
+
+  // Sends one command to the stand-in inside the program.
+  void Command(const std::string& text) {
+    HWND control = nullptr;
+    for (int i = 0; i < 200 && !control; ++i) {
+      control = FindWindowExW(HWND_MESSAGE, nullptr, L"QorWebView2StandIn", nullptr);
+      if (!control) Sleep(50);
+    }
+    ASSERT_NE(control, nullptr);
+    COPYDATASTRUCT data{0, static_cast<DWORD>(text.size()), const_cast<char*>(text.data())};
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(control, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000,
+                                    &result));
+    EXPECT_EQ(result, 1u) << text;
+  }
+
+  std::string PageUrl() { return Qor::Adapter::FileUrlOf(dir_.Child("packages\\app\\index.html")); }
+
+  static std::string Request(const std::string& doc, const std::string& uid, const std::string& plugin,
+                             const std::string& args) {
+    return "{\"qor\":\"request\",\"doc\":\"" + doc + "\",\"uid\":\"" + uid + "\",\"plugin\":\"" + plugin +
+           "\",\"action\":\"echo\",\"args\":\"" + args + "\"}";
+  }
+
+  DWORD WaitExit(DWORD timeout_ms = 30000) {
+    if (WaitForSingleObject(process_.hProcess, timeout_ms) != WAIT_OBJECT_0) return STILL_ACTIVE;
+    DWORD code = 0;
+    GetExitCodeProcess(process_.hProcess, &code);
+    return code;
+  }
+
+  void TearDown() override {
+    if (HasFailure()) {
+      std::printf("-- the stand-in's record:\n%s-- the log:\n%s", fs::exists(fs::u8path(record_)) ? testsupport::ReadFile(record_).c_str() : "",
+                  fs::exists(fs::u8path(dir_.Child("logs"))) ? LogText().c_str() : "");
+    }
+    if (process_.hProcess) {
+      TerminateProcess(process_.hProcess, 9);
+      WaitForSingleObject(process_.hProcess, 5000);
+      CloseHandle(process_.hProcess);
+      CloseHandle(process_.hThread);
+    }
+  }
+
+  testsupport::TempDir dir_;
+  std::string record_ = dir_.Child("standin.txt");
+  PROCESS_INFORMATION process_{};
+};
+
+TEST_F(WebView2EngineTest, StartsTheRuntimeAsTheSettingsSayAndShowsTheHomePage) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  std::string environment = WaitRecord("environment ");
+  EXPECT_NE(environment.find("data=" + dir_.Child("temp\\cache")), std::string::npos) << environment;
+  EXPECT_NE(environment.find("language=zh-CN"), std::string::npos) << environment;
+  EXPECT_NE(environment.find("--ignore-certificate-errors"), std::string::npos) << environment;
+  EXPECT_NE(environment.find("--no-proxy-server"), std::string::npos) << environment;
+  EXPECT_EQ(WaitRecord("controller 0"), "controller 0 in QorAdapterCEFWnd");
+  EXPECT_EQ(WaitRecord("navigate 0"), "navigate 0 " + PageUrl());
+  // The page script gets the home origin, the folder and the configuration.
+  std::string script = WaitRecord("script 0");
+  EXPECT_NE(script.find("\"origins\":[\"file\"]"), std::string::npos) << script;
+  EXPECT_NE(script.find("\\\"name\\\":\\\"demo\\\""), std::string::npos) << script;
+  EXPECT_NE(script.find(Qor::Adapter::ScriptString(dir_.path())), std::string::npos) << script;
+  for (const char* setting : {"setting AreDefaultContextMenusEnabled 0", "setting AreDevToolsEnabled 0",
+                              "setting AreHostObjectsAllowed 0", "setting AreBrowserAcceleratorKeysEnabled 0"}) {
+    EXPECT_TRUE(RecordHas(setting)) << setting;
+  }
+  std::string bounds = WaitRecord("bounds 0");
+  EXPECT_NE(bounds, "bounds 0 0x0");
+  EXPECT_FALSE(bounds.empty());
+}
+
+TEST_F(WebView2EngineTest, AnswersReachTheAskingFrameOnlyAndForeignOriginsAreRefused) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  Command("frame 0 child");
+  Command("frame 0 foreign");
+  // The top document, then an iframe of the same origin: each gets its own answer.
+  Command("message 0 0 " + PageUrl() + " " + Request("1a2b3c4d5", "top", "echo", "from the top"));
+  Command("message 0 1 " + PageUrl() + " " + Request("a1b2c3d4e", "shared", "echo", "from the frame"));
+  std::string top = WaitRecord("post 0 0 ");
+  EXPECT_NE(top.find("\"doc\":\"1a2b3c4d5\""), std::string::npos) << top;
+  EXPECT_NE(top.find("\"text\":\"from the top\""), std::string::npos) << top;
+  std::string framed = WaitRecord("post 0 1 ");
+  EXPECT_NE(framed.find("\"doc\":\"a1b2c3d4e\""), std::string::npos) << framed;
+  EXPECT_NE(framed.find("\"text\":\"from the frame\""), std::string::npos) << framed;
+  // A page of another origin, and a document without an address of its own, get nothing.
+  Command("message 0 2 https://evil.example/x.html " + Request("bbbbbbbbb", "stolen", "echo", "x"));
+  Command("message 0 2 about:blank " + Request("ccccccccc", "blank", "echo", "x"));
+  EXPECT_TRUE(WaitLog("refused Request from a page of \"https://evil.example\""));
+  EXPECT_TRUE(WaitLog("refused Request from a page of an opaque origin"));
+  // Messages that are not the script's are ignored.
+  Command("message 0 0 " + PageUrl() + " {\"hello\":1}");
+  Command("message 0 0 " + PageUrl() + " " + Request("1a2b3c4d5", "last", "echo", "done"));
+  WaitLine(record_, "post 0 0 {\"doc\":\"1a2b3c4d5\",\"qor\":\"response\",\"text\":\"done\"", 20000);
+  EXPECT_FALSE(RecordHas("post 0 2"));
+}
+
+TEST_F(WebView2EngineTest, FailedLoadShowsTheErrorPageAndKeysFollowTheDecisions) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  Command("navfail 0 13 http://nowhere.invalid/");
+  std::string error_page = Qor::Adapter::FileUrlOf(dir_.Child("packages\\defaultpage\\loaderror.html"));
+  EXPECT_FALSE(WaitRecord("navigate 0 " + error_page).empty());
+  EXPECT_TRUE(WaitLog("ErrorCode:13"));
+  EXPECT_TRUE(WaitLog("errorText:HOST_NAME_NOT_RESOLVED"));
+  EXPECT_TRUE(WaitLog("failedUrl:http://nowhere.invalid/"));
+  // A load cancelled by another navigation keeps the page.
+  Command("navfail 0 14 http://cancelled.invalid/");
+  EXPECT_TRUE(WaitLog("failedUrl:http://cancelled.invalid/"));
+
+  Command("key 0 116");  // F5 never reloads
+  Command("key 0 123");  // F12 without ShowDevTools=0: the page's
+  Command("key 0 65");
+  EXPECT_EQ(WaitRecord("key 0 116"), "key 0 116 handled=1");
+  EXPECT_EQ(WaitRecord("key 0 123"), "key 0 123 handled=0");
+  EXPECT_EQ(WaitRecord("key 0 65"), "key 0 65 handled=0");
+  EXPECT_FALSE(RecordHas("devtools"));
+  EXPECT_FALSE(RecordHas("reload"));
+}
+
+TEST_F(WebView2EngineTest, DevToolsWhenAllowed) {
+  Install(QOR_STANDIN_LOADER, "ShowDevTools=0\r\n");
+  Start();
+  WaitRecord("navigate 0");
+  EXPECT_TRUE(RecordHas("setting AreDevToolsEnabled 1"));
+  Command("key 0 123");
+  EXPECT_EQ(WaitRecord("devtools"), "devtools 0");
+}
+
+TEST_F(WebView2EngineTest, PopupsGetTheBridgeAndCloseWithTheirPage) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  Command("newwindow 0 " + PageUrl());
+  EXPECT_EQ(WaitRecord("controller 1"), "controller 1 in QorAdapterPopup");
+  EXPECT_EQ(WaitRecord("new-window-set"), "new-window-set 1");
+  EXPECT_FALSE(WaitRecord("new-window-deferral-complete").empty());
+  EXPECT_FALSE(WaitRecord("script 1").empty());
+  Command("title 1 A pop-up");
+  HWND popup = nullptr;
+  for (int i = 0; i < 100 && !popup; ++i, Sleep(100)) popup = FindWindowW(L"QorAdapterPopup", L"A pop-up");
+  EXPECT_NE(popup, nullptr);
+  Command("close 1");
+  EXPECT_EQ(WaitRecord("close 1"), "close 1");
+  EXPECT_FALSE(RecordHas("close 0"));
+}
+
+TEST_F(WebView2EngineTest, DownloadsAndPageCrashesAreTold) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  Command("download 0 report.pdf");
+  std::string path = WaitRecord("download-path ");
+  EXPECT_NE(path.find("report.pdf"), std::string::npos) << path;
+  EXPECT_EQ(path.find("Downloads"), std::string::npos) << path;  // the documents folder instead
+  EXPECT_TRUE(testsupport::DismissMessageBox("文件下载", 20000));
+
+  Command("crash 0 1");  // the page's process ended
+  EXPECT_EQ(WaitRecord("reload"), "reload 0");
+  EXPECT_TRUE(testsupport::DismissMessageBox(base2::kCrashCaption, 20000));
+  EXPECT_TRUE(WaitLog("the page's process ended; reloading"));
+}
+
+TEST_F(WebView2EngineTest, ClosedAfterTheQuestionClosesTheBrowser) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  HWND window = FindWindowW(L"SHELL", nullptr);
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(testsupport::DismissMessageBox(shell::kCloseCaption, 20000));
+  EXPECT_EQ(WaitExit(), 1u);
+  EXPECT_TRUE(RecordHas("close 0"));
+}
+
+// Without a loader, and with the SDK's real loader where no runtime is
+// installed (as under Wine): one message, one log line, a clean end.
+TEST_F(WebView2EngineTest, MissingLoaderOrRuntimeIsOneMessageAndAnEnd) {
+  for (const std::string& loader : {std::string(), std::string(QOR_REAL_LOADER)}) {
+    SCOPED_TRACE(loader.empty() ? "no loader" : "the SDK's loader");
+    Install(loader);
+    if (loader.empty()) fs::remove(fs::u8path(dir_.Child("WebView2Loader.dll")));
+    Start();
+    EXPECT_TRUE(testsupport::DismissMessageBox(Qor::Adapter::kRuntimeCaption, 30000));
+    EXPECT_NE(WaitExit(), static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_TRUE(WaitLog(loader.empty() ? "no browser engine: WebView2Loader.dll is missing"
+                                       : "no browser engine: environment not created"));
+    CloseHandle(process_.hProcess);
+    CloseHandle(process_.hThread);
+    process_ = {};
+  }
+}
+
+}  // namespace

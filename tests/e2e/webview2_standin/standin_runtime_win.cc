@@ -1,0 +1,546 @@
+// A stand-in for the WebView2 runtime, built as a test-only
+// WebView2Loader.dll against the SDK's header: it implements the loader's
+// environment export and the objects the shell uses, writes what the shell
+// does to the file QOR_STANDIN_RECORD names (one line each), and raises the
+// runtime's events when a test sends it commands.
+//
+// Commands are UTF-8 lines sent with WM_COPYDATA to the message-only window
+// of class "QorWebView2StandIn"; <view> counts browsers in creation order
+// (0 is the main one), <frame> its iframes (0 is the top document):
+//   message <view> <frame> <source> <json>   a web message from that document
+//   frame <view> <name>                      an iframe is created
+//   navfail <view> <status> <uri>            a navigation fails
+//   newwindow <view> <uri>                   the page opens a window
+//   key <view> <virtual key>                 a key goes down
+//   download <view> <file name>              a download starts and completes
+//   crash <view> <kind>                      a process fails
+//   close <view>                             the page asks to close its window
+//   title <view> <text>                      the document's title changes
+#include <windows.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "adapter/webview2/com_object_win.h"
+#include "platform/wide_text_win.h"
+#include "webview2_stubs.h"
+
+namespace {
+
+using Qor::Adapter::ComObject;
+using Qor::Adapter::ComPtr;
+
+void Record(const std::string& line) {
+  char path[MAX_PATH] = {};
+  if (!GetEnvironmentVariableA("QOR_STANDIN_RECORD", path, MAX_PATH)) return;
+  if (FILE* file = std::fopen(path, "ab")) {
+    std::fprintf(file, "%s\n", line.c_str());
+    std::fclose(file);
+  }
+}
+
+std::string Utf8(const wchar_t* text) { return text ? platform::WideToUtf8(text) : std::string(); }
+std::wstring Wide(const std::string& text) { return platform::Utf8ToWide(text); }
+
+LPWSTR Allocated(const std::wstring& text) {
+  auto* copy = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+  wcscpy(copy, text.c_str());
+  return copy;
+}
+
+// Runs `task` from the message loop, as the runtime's callbacks come.
+constexpr UINT kLaterMessage = WM_APP + 7;
+HWND g_control = nullptr;
+void Later(std::function<void()> task) {
+  PostMessageW(g_control, kLaterMessage, 0, reinterpret_cast<LPARAM>(new std::function<void()>(std::move(task))));
+}
+
+template <typename Base, const IID*... kIids>
+class Object : public ComObject<Base> {
+  bool Answers(REFIID iid) const override { return ((IsEqualIID(iid, *kIids)) || ...); }
+};
+
+class Deferral final : public Object<StubICoreWebView2Deferral, &IID_ICoreWebView2Deferral> {
+ public:
+  explicit Deferral(std::function<void()> done) : done_(std::move(done)) {}
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    if (done_) done_();
+    done_ = nullptr;
+    return S_OK;
+  }
+
+ private:
+  std::function<void()> done_;
+};
+
+class Settings final : public Object<StubICoreWebView2Settings3, &IID_ICoreWebView2Settings,
+                                     &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3> {
+ public:
+  HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL v) override { return Put("IsWebMessageEnabled", v); }
+  HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL v) override {
+    return Put("AreDefaultContextMenusEnabled", v);
+  }
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL v) override { return Put("AreDevToolsEnabled", v); }
+  HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL v) override { return Put("AreHostObjectsAllowed", v); }
+  HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL v) override { return Put("IsStatusBarEnabled", v); }
+  HRESULT STDMETHODCALLTYPE put_IsBuiltInErrorPageEnabled(BOOL v) override {
+    return Put("IsBuiltInErrorPageEnabled", v);
+  }
+  HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL v) override {
+    return Put("AreBrowserAcceleratorKeysEnabled", v);
+  }
+
+ private:
+  static HRESULT Put(const char* name, BOOL value) {
+    Record(std::string("setting ") + name + " " + (value ? "1" : "0"));
+    return S_OK;
+  }
+};
+
+class WebMessageArgs final
+    : public Object<StubICoreWebView2WebMessageReceivedEventArgs, &IID_ICoreWebView2WebMessageReceivedEventArgs> {
+ public:
+  WebMessageArgs(std::string source, std::string json) : source_(std::move(source)), json_(std::move(json)) {}
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override { return *source = Allocated(Wide(source_)), S_OK; }
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* json) override {
+    return *json = Allocated(Wide(json_)), S_OK;
+  }
+
+ private:
+  std::string source_, json_;
+};
+
+class NavigationStartingArgs final
+    : public Object<StubICoreWebView2NavigationStartingEventArgs, &IID_ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  NavigationStartingArgs(std::string uri, UINT64 id) : uri_(std::move(uri)), id_(id) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return *uri = Allocated(Wide(uri_)), S_OK; }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override { return *id = id_, S_OK; }
+
+ private:
+  std::string uri_;
+  UINT64 id_;
+};
+
+class NavigationCompletedArgs final
+    : public Object<StubICoreWebView2NavigationCompletedEventArgs, &IID_ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  NavigationCompletedArgs(bool success, int status, UINT64 id) : success_(success), status_(status), id_(id) {}
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override { return *success = success_, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
+    return *status = static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(status_), S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override { return *id = id_, S_OK; }
+
+ private:
+  bool success_;
+  int status_;
+  UINT64 id_;
+};
+
+class KeyArgs final
+    : public Object<StubICoreWebView2AcceleratorKeyPressedEventArgs, &IID_ICoreWebView2AcceleratorKeyPressedEventArgs> {
+ public:
+  explicit KeyArgs(UINT key) : key_(key) {}
+  HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* kind) override {
+    return *kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN, S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) override { return *key = key_, S_OK; }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override { return handled_ = handled, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override { return *handled = handled_, S_OK; }
+
+ private:
+  UINT key_;
+  BOOL handled_ = FALSE;
+};
+
+class ProcessFailedArgs final
+    : public Object<StubICoreWebView2ProcessFailedEventArgs, &IID_ICoreWebView2ProcessFailedEventArgs> {
+ public:
+  explicit ProcessFailedArgs(int kind) : kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+    return *kind = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind_), S_OK;
+  }
+
+ private:
+  int kind_;
+};
+
+class Download final : public Object<StubICoreWebView2DownloadOperation, &IID_ICoreWebView2DownloadOperation> {
+ public:
+  HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* handler,
+                                             EventRegistrationToken* token) override {
+    state_changed_ = handler;
+    token->value = 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* state) override {
+    return *state = COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, S_OK;
+  }
+  void Complete() {
+    if (state_changed_) state_changed_->Invoke(this, nullptr);
+  }
+
+ private:
+  ComPtr<ICoreWebView2StateChangedEventHandler> state_changed_;
+};
+
+class DownloadArgs final
+    : public Object<StubICoreWebView2DownloadStartingEventArgs, &IID_ICoreWebView2DownloadStartingEventArgs> {
+ public:
+  DownloadArgs(std::string path, Download* download) : path_(std::move(path)), download_(download) {}
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) override { return *path = Allocated(Wide(path_)), S_OK; }
+  HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR path) override {
+    path_ = Utf8(path);
+    Record("download-path " + path_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    Record(std::string("download-handled ") + (handled ? "1" : "0"));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** download) override {
+    download_->AddRef();
+    return *download = download_.Get(), S_OK;
+  }
+
+ private:
+  std::string path_;
+  ComPtr<Download> download_;
+};
+
+class Frame final : public Object<StubICoreWebView2Frame2, &IID_ICoreWebView2Frame, &IID_ICoreWebView2Frame2> {
+ public:
+  Frame(int view, int number, std::string name) : view_(view), number_(number), name_(std::move(name)) {}
+  HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override { return *name = Allocated(Wide(name_)), S_OK; }
+  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
+                                                   EventRegistrationToken* token) override {
+    message_ = handler;
+    return token->value = 1, S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2FrameNavigationCompletedEventHandler* handler,
+                                                    EventRegistrationToken* token) override {
+    completed_ = handler;
+    return token->value = 2, S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_Destroyed(ICoreWebView2FrameDestroyedEventHandler* handler,
+                                          EventRegistrationToken* token) override {
+    destroyed_ = handler;
+    return token->value = 3, S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+    Record("post " + std::to_string(view_) + " " + std::to_string(number_) + " " + Utf8(json));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler*) override {
+    Record("frame-script " + std::to_string(view_) + " " + std::to_string(number_) + " " + Utf8(script));
+    return S_OK;
+  }
+
+  void Message(const std::string& source, const std::string& json) {
+    if (!message_) return;
+    auto args = ComPtr<WebMessageArgs>();
+    args.Attach(new WebMessageArgs(source, json));
+    message_->Invoke(this, args.Get());
+  }
+
+ private:
+  int view_, number_;
+  std::string name_;
+  ComPtr<ICoreWebView2FrameWebMessageReceivedEventHandler> message_;
+  ComPtr<ICoreWebView2FrameNavigationCompletedEventHandler> completed_;
+  ComPtr<ICoreWebView2FrameDestroyedEventHandler> destroyed_;
+};
+
+class FrameCreatedArgs final
+    : public Object<StubICoreWebView2FrameCreatedEventArgs, &IID_ICoreWebView2FrameCreatedEventArgs> {
+ public:
+  explicit FrameCreatedArgs(Frame* frame) : frame_(frame) {}
+  HRESULT STDMETHODCALLTYPE get_Frame(ICoreWebView2Frame** frame) override {
+    frame_->AddRef();
+    return *frame = frame_.Get(), S_OK;
+  }
+
+ private:
+  ComPtr<Frame> frame_;
+};
+
+class WebView;
+std::vector<ComPtr<WebView>> g_views;
+
+class NewWindowArgs final
+    : public Object<StubICoreWebView2NewWindowRequestedEventArgs, &IID_ICoreWebView2NewWindowRequestedEventArgs> {
+ public:
+  HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* view) override {
+    Record(std::string("new-window-set ") + (view ? "1" : "0"));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    Record(std::string("new-window-handled ") + (handled ? "1" : "0"));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    *deferral = new Deferral([] { Record("new-window-deferral-complete"); });
+    return S_OK;
+  }
+};
+
+// One browser: the controller and its view in one object, so each knows the other.
+class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &IID_ICoreWebView2_2,
+                                    &IID_ICoreWebView2_3, &IID_ICoreWebView2_4> {
+ public:
+  explicit WebView(int number) : number_(number) {}
+  int number() const { return number_; }
+
+  HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
+    return *settings = new Settings, S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+    // The host's values follow the script's last ")(": the origins, the folder, the configuration.
+    std::string text = Utf8(script);
+    size_t config = text.rfind(")({");
+    Record("script " + std::to_string(number_) + " " + (config == std::string::npos ? "?" : text.substr(config + 2)));
+    if (handler) handler->Invoke(S_OK, L"script-1");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    source_ = Utf8(uri);
+    Record("navigate " + std::to_string(number_) + " " + source_);
+    UINT64 id = ++navigation_;
+    Later([self = ComPtr<WebView>(this), id] {
+      self->RaiseStarting(id);
+      self->RaiseCompleted(true, 0, id);
+    });
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return *uri = Allocated(Wide(source_)), S_OK; }
+  HRESULT STDMETHODCALLTYPE Reload() override { return Record("reload " + std::to_string(number_)), S_OK; }
+  HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override { return Record("devtools " + std::to_string(number_)), S_OK; }
+  HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override { return *title = Allocated(Wide(title_)), S_OK; }
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+    Record("post " + std::to_string(number_) + " 0 " + Utf8(json));
+    return S_OK;
+  }
+
+#define QOR_STANDIN_EVENT(Event, Handler, field)                                                            \
+  HRESULT STDMETHODCALLTYPE add_##Event(Handler* handler, EventRegistrationToken* token) override {          \
+    field = handler;                                                                                         \
+    token->value = 1;                                                                                        \
+    return S_OK;                                                                                             \
+  }                                                                                                          \
+  HRESULT STDMETHODCALLTYPE remove_##Event(EventRegistrationToken) override { return field = nullptr, S_OK; }
+  QOR_STANDIN_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, message_)
+  QOR_STANDIN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, starting_)
+  QOR_STANDIN_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler, completed_)
+  QOR_STANDIN_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, new_window_)
+  QOR_STANDIN_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler, close_)
+  QOR_STANDIN_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, failed_)
+  QOR_STANDIN_EVENT(DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler, title_changed_)
+  QOR_STANDIN_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler, frame_created_)
+  QOR_STANDIN_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, download_)
+#undef QOR_STANDIN_EVENT
+
+  void RaiseStarting(UINT64 id) {
+    if (!starting_) return;
+    ComPtr<NavigationStartingArgs> args;
+    args.Attach(new NavigationStartingArgs(source_, id));
+    starting_->Invoke(this, args.Get());
+  }
+  void RaiseCompleted(bool success, int status, UINT64 id) {
+    if (!completed_) return;
+    ComPtr<NavigationCompletedArgs> args;
+    args.Attach(new NavigationCompletedArgs(success, status, id));
+    completed_->Invoke(this, args.Get());
+  }
+
+  // Raises what `command` names (the words after the view number).
+  void Command(const std::string& verb, std::istringstream& words) {
+    std::string rest;
+    if (verb == "message") {
+      int frame;
+      std::string source;
+      words >> frame >> source;
+      std::getline(words >> std::ws, rest);
+      if (frame != 0) {
+        if (frame <= static_cast<int>(frames_.size())) frames_[frame - 1]->Message(source, rest);
+        return;
+      }
+      ComPtr<WebMessageArgs> args;
+      args.Attach(new WebMessageArgs(source, rest));
+      if (message_) message_->Invoke(this, args.Get());
+    } else if (verb == "frame") {
+      words >> rest;
+      ComPtr<Frame> frame;
+      frame.Attach(new Frame(number_, static_cast<int>(frames_.size()) + 1, rest));
+      frames_.push_back(frame);
+      ComPtr<FrameCreatedArgs> args;
+      args.Attach(new FrameCreatedArgs(frame.Get()));
+      if (frame_created_) frame_created_->Invoke(this, args.Get());
+    } else if (verb == "navfail") {
+      int status;
+      words >> status >> source_;
+      UINT64 id = ++navigation_;
+      RaiseStarting(id);
+      RaiseCompleted(false, status, id);
+    } else if (verb == "newwindow") {
+      ComPtr<NewWindowArgs> args;
+      args.Attach(new NewWindowArgs);
+      if (new_window_) new_window_->Invoke(this, args.Get());
+    } else if (verb == "key") {
+      UINT key;
+      words >> key;
+      ComPtr<KeyArgs> args;
+      args.Attach(new KeyArgs(key));
+      if (key_) key_->Invoke(nullptr, args.Get());
+      BOOL handled = FALSE;
+      args->get_Handled(&handled);
+      Record("key " + std::to_string(number_) + " " + std::to_string(key) + " handled=" + (handled ? "1" : "0"));
+    } else if (verb == "download") {
+      words >> rest;
+      ComPtr<Download> download;
+      download.Attach(new Download);
+      ComPtr<DownloadArgs> args;
+      args.Attach(new DownloadArgs("C:\\users\\Public\\Downloads\\" + rest, download.Get()));
+      if (download_) download_->Invoke(this, args.Get());
+      Later([download] { download->Complete(); });
+    } else if (verb == "crash") {
+      int kind;
+      words >> kind;
+      ComPtr<ProcessFailedArgs> args;
+      args.Attach(new ProcessFailedArgs(kind));
+      if (failed_) failed_->Invoke(this, args.Get());
+    } else if (verb == "close") {
+      if (close_) close_->Invoke(this, nullptr);
+    } else if (verb == "title") {
+      std::getline(words >> std::ws, title_);
+      if (title_changed_) title_changed_->Invoke(this, nullptr);
+    }
+  }
+
+  ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler> key_;
+
+ private:
+  int number_;
+  std::string source_, title_;
+  UINT64 navigation_ = 0;
+  std::vector<ComPtr<Frame>> frames_;
+  ComPtr<ICoreWebView2WebMessageReceivedEventHandler> message_;
+  ComPtr<ICoreWebView2NavigationStartingEventHandler> starting_;
+  ComPtr<ICoreWebView2NavigationCompletedEventHandler> completed_;
+  ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window_;
+  ComPtr<ICoreWebView2WindowCloseRequestedEventHandler> close_;
+  ComPtr<ICoreWebView2ProcessFailedEventHandler> failed_;
+  ComPtr<ICoreWebView2DocumentTitleChangedEventHandler> title_changed_;
+  ComPtr<ICoreWebView2FrameCreatedEventHandler> frame_created_;
+  ComPtr<ICoreWebView2DownloadStartingEventHandler> download_;
+};
+
+class Controller final : public Object<StubICoreWebView2Controller, &IID_ICoreWebView2Controller> {
+ public:
+  Controller(WebView* view, HWND parent) : view_(view), parent_(parent) {}
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override {
+    view_->AddRef();
+    return *view = view_.Get(), S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+    Record("bounds " + std::to_string(view_->number()) + " " + std::to_string(bounds.right - bounds.left) + "x" +
+           std::to_string(bounds.bottom - bounds.top));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
+    return Record("visible " + std::to_string(view_->number()) + " " + (visible ? "1" : "0")), S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override {
+    return Record("focus " + std::to_string(view_->number())), S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                                      EventRegistrationToken* token) override {
+    view_->key_ = handler;
+    return token->value = 1, S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override { return *parent = parent_, S_OK; }
+  HRESULT STDMETHODCALLTYPE Close() override { return Record("close " + std::to_string(view_->number())), S_OK; }
+
+ private:
+  ComPtr<WebView> view_;
+  HWND parent_;
+};
+
+class Environment final : public Object<StubICoreWebView2Environment, &IID_ICoreWebView2Environment> {
+ public:
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> kept(handler);
+    Later([parent, kept] {
+      ComPtr<WebView> view;
+      view.Attach(new WebView(static_cast<int>(g_views.size())));
+      g_views.push_back(view);
+      char parent_class[64] = {};
+      GetClassNameA(parent, parent_class, sizeof(parent_class));
+      Record("controller " + std::to_string(view->number()) + " in " + parent_class);
+      ComPtr<Controller> controller;
+      controller.Attach(new Controller(view.Get(), parent));
+      kept->Invoke(S_OK, controller.Get());
+    });
+    return S_OK;
+  }
+};
+
+LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kLaterMessage) {
+    auto* task = reinterpret_cast<std::function<void()>*>(lparam);
+    (*task)();
+    delete task;
+    return 0;
+  }
+  if (message == WM_COPYDATA) {
+    auto* data = reinterpret_cast<COPYDATASTRUCT*>(lparam);
+    std::istringstream words(std::string(static_cast<const char*>(data->lpData), data->cbData));
+    std::string verb;
+    size_t view = 0;
+    words >> verb >> view;
+    if (view >= g_views.size()) return 0;
+    Record("command " + verb);
+    g_views[view]->Command(verb, words);
+    return 1;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+std::string OptionText(ICoreWebView2EnvironmentOptions* options, HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*get)(LPWSTR*)) {
+  LPWSTR value = nullptr;
+  if (!options || FAILED((options->*get)(&value))) return "?";
+  std::string text = Utf8(value);
+  CoTaskMemFree(value);
+  return text;
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
+    PCWSTR, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = ControlProc;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.lpszClassName = L"QorWebView2StandIn";
+  RegisterClassExW(&window_class);
+  g_control = CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              window_class.hInstance, nullptr);
+  Record("environment data=" + Utf8(user_data_folder) + " language=" +
+         OptionText(options, &ICoreWebView2EnvironmentOptions::get_Language) +
+         " arguments=" + OptionText(options, &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments));
+  ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> kept(handler);
+  Later([kept] {
+    ComPtr<Environment> environment;
+    environment.Attach(new Environment);
+    kept->Invoke(S_OK, environment.Get());
+  });
+  return S_OK;
+}
