@@ -9,6 +9,7 @@
 #include "adapter/client_handler.h"
 #include "adapter/origin_policy.h"
 #include "adapter/request_router.h"
+#include "adapter/webview2/page_messages.h"
 #include "base2/file_path.h"
 #include "platform/guid.h"
 #include "support/log_capture.h"
@@ -334,6 +335,49 @@ TEST_F(AppConfigTest, OptionsNestedTooDeeplyAreRefusedWithAWarning) {
   EXPECT_TRUE(log_.Contains(":WARNING:client_decisions(")) << log_.Contents();
   std::string ok = "{\"a\":" + std::string(60, '[') + std::string(60, ']') + "}";
   EXPECT_TRUE(MergedAppConfig(dir_.path(), ok).has_value());
+}
+
+// The WebView2 page script's messages: a page can post anything, and only
+// the script's own shapes with a document number are taken.
+TEST(PageMessagesTest, OnlyTheScriptsMessagesAreTaken) {
+  auto request = ParsePageMessage(
+      R"({"qor":"request","doc":"1a2b3c4d5","uid":"u","plugin":"caddo","action":"getsize","args":"{}"})");
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->kind, PageMessage::Kind::kRequest);
+  EXPECT_EQ(request->document, 0x1a2b3c4d5u);
+  EXPECT_EQ(request->plugin + "/" + request->action + "/" + request->args, "caddo/getsize/{}");
+  auto open = ParsePageMessage(R"({"qor":"openFile","doc":"ff","uid":"f"})");
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->kind, PageMessage::Kind::kOpenFile);
+  for (const char* refused : {
+           "not json", "[]", R"("text")", R"({"qor":"request"})",
+           R"({"qor":"request","doc":"1","uid":"u","plugin":"p","action":"a"})",            // no args
+           R"({"qor":"request","doc":"1","uid":"u","plugin":"p","action":"a","args":{}})",  // args not text
+           R"({"qor":"request","doc":"0","uid":"u","plugin":"p","action":"a","args":""})",  // no document
+           R"({"qor":"request","doc":"12345678901234","uid":"u","plugin":"p","action":"a","args":""})",
+           R"({"qor":"request","doc":"1G","uid":"u","plugin":"p","action":"a","args":""})",
+           R"({"qor":"request","doc":1,"uid":"u","plugin":"p","action":"a","args":""})",
+           R"({"qor":"other","doc":"1","uid":"u"})", R"({"qor":"openFile","doc":"1"})"}) {
+    EXPECT_FALSE(ParsePageMessage(refused)) << refused;
+  }
+}
+
+TEST(PageMessagesTest, AnswersNameTheirDocumentAndCarryAnyBytes) {
+  EXPECT_EQ(ResponseMessage(0x1a2b, "u", "ok"), R"({"doc":"1a2b","qor":"response","text":"ok","uid":"u"})");
+  EXPECT_EQ(ResponseMessage(0, "u", "pushed"), R"({"doc":"","qor":"response","text":"pushed","uid":"u"})");
+  // A module's answer that is not UTF-8 still makes valid JSON.
+  EXPECT_EQ(ResponseMessage(1, "u", "a\xff</script>"),
+            "{\"doc\":\"1\",\"qor\":\"response\",\"text\":\"a\xef\xbf\xbd</script>\",\"uid\":\"u\"}");
+}
+
+TEST(PageMessagesTest, FileUrlsAndTheScriptsValues) {
+  EXPECT_EQ(FileUrlOf("C:\\Program Files\\Qor\\\xe9\xa1\xb5.html"), "file:///C:/Program%20Files/Qor/%E9%A1%B5.html");
+  EXPECT_EQ(FileUrlOf("/opt/app/a#b.html"), "file:///opt/app/a%23b.html");
+  std::string script = PageBridgeScript(OriginPolicy("", "\\packages\\a.html"), "C:\\app", std::nullopt);
+  EXPECT_NE(script.find(R"()({"appConfig":null,"exePath":"C:\\app","origins":["file"]});)"), std::string::npos)
+      << script.substr(script.size() - 200);
+  script = PageBridgeScript(OriginPolicy("*", ""), "", std::string("{}"));
+  EXPECT_NE(script.find(R"("origins":"*")"), std::string::npos);
 }
 
 }  // namespace
