@@ -40,6 +40,23 @@ Section "Install"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+; The page needs the WebView2 runtime (the Evergreen runtime of Windows 10
+; and 11, per machine or per user). Without it the installer says where to
+; get it; the program says so too when it starts.
+!define WEBVIEW2_CLIENT "Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+Function .onInstSuccess
+  ReadRegStr $0 HKLM "SOFTWARE\WOW6432Node\${WEBVIEW2_CLIENT}" "pv"
+  StrCmp $0 "" 0 +2
+  ReadRegStr $0 HKLM "SOFTWARE\${WEBVIEW2_CLIENT}" "pv"
+  StrCmp $0 "" 0 +2
+  ReadRegStr $0 HKCU "Software\${WEBVIEW2_CLIENT}" "pv"
+  StrCmp $0 "" missing
+  StrCmp $0 "0.0.0.0" missing
+  Return
+  missing:
+  MessageBox MB_OK|MB_ICONINFORMATION "${PRODUCT} shows its pages with the Microsoft Edge WebView2 runtime, which this computer does not have yet.$\r$\n$\r$\nGet it from https://go.microsoft.com/fwlink/p/?LinkId=2124703 and install it before you start ${PRODUCT}." /SD IDOK
+FunctionEnd
+
 ; Removes what the installer put there and nothing else: files the program
 ; or the user made (logs, temp, their own files) stay, and so do the folders
 ; that hold them.

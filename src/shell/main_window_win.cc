@@ -42,6 +42,13 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
       if (wparam == SIZE_MINIMIZED) return 0;
       if (HWND host = static_cast<HWND>(Qor::Adapter::HostWindow())) PostMessageW(host, WM_SIZE, 0, 0);
       break;
+    case WM_SETFOCUS:
+      // The page takes the keys whenever the window is active.
+      if (HWND host = static_cast<HWND>(Qor::Adapter::HostWindow())) {
+        SetFocus(host);
+        return 0;
+      }
+      break;
     case WM_CLOSE:
       if (Settings().CloseApp() == "1") {
         LOG(INFO) << kCloseIgnoredLine;

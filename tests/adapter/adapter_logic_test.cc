@@ -349,6 +349,9 @@ TEST(PageMessagesTest, OnlyTheScriptsMessagesAreTaken) {
   auto open = ParsePageMessage(R"({"qor":"openFile","doc":"ff","uid":"f"})");
   ASSERT_TRUE(open);
   EXPECT_EQ(open->kind, PageMessage::Kind::kOpenFile);
+  auto error = ParsePageMessage(R"({"qor":"pageError","text":"boom","source":"https://a/x.js","line":7})");
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->text + " " + error->source + ":" + std::to_string(error->line), "boom https://a/x.js:7");
   for (const char* refused : {
            "not json", "[]", R"("text")", R"({"qor":"request"})",
            R"({"qor":"request","doc":"1","uid":"u","plugin":"p","action":"a"})",            // no args
@@ -357,7 +360,8 @@ TEST(PageMessagesTest, OnlyTheScriptsMessagesAreTaken) {
            R"({"qor":"request","doc":"12345678901234","uid":"u","plugin":"p","action":"a","args":""})",
            R"({"qor":"request","doc":"1G","uid":"u","plugin":"p","action":"a","args":""})",
            R"({"qor":"request","doc":1,"uid":"u","plugin":"p","action":"a","args":""})",
-           R"({"qor":"other","doc":"1","uid":"u"})", R"({"qor":"openFile","doc":"1"})"}) {
+           R"({"qor":"other","doc":"1","uid":"u"})", R"({"qor":"openFile","doc":"1"})",
+           R"({"qor":"pageError","text":"t","source":"s"})", R"({"qor":"pageError","text":1,"source":"s","line":1})"}) {
     EXPECT_FALSE(ParsePageMessage(refused)) << refused;
   }
 }
@@ -374,7 +378,7 @@ TEST(PageMessagesTest, FileUrlsAndTheScriptsValues) {
   EXPECT_EQ(FileUrlOf("C:\\Program Files\\Qor\\\xe9\xa1\xb5.html"), "file:///C:/Program%20Files/Qor/%E9%A1%B5.html");
   EXPECT_EQ(FileUrlOf("/opt/app/a#b.html"), "file:///opt/app/a%23b.html");
   std::string script = PageBridgeScript(OriginPolicy("", "\\packages\\a.html"), "C:\\app", std::nullopt);
-  EXPECT_NE(script.find(R"()({"appConfig":null,"exePath":"C:\\app","origins":["file"]});)"), std::string::npos)
+  EXPECT_NE(script.find(R"()({"appConfig":null,"exePath":"C:\\app","logPageErrors":true,"origins":["file"]});)"), std::string::npos)
       << script.substr(script.size() - 200);
   script = PageBridgeScript(OriginPolicy("*", ""), "", std::string("{}"));
   EXPECT_NE(script.find(R"("origins":"*")"), std::string::npos);

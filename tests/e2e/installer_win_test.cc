@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "adapter/webview2/runtime_texts.h"
 #include "base2/file_path.h"
 #include "platform/paths.h"
 #include "platform/wide_text_win.h"
@@ -66,6 +67,25 @@ TEST(InstallerTest, SilentInstallLifeCycleAndUninstall) {
   for (const char* file : installed) EXPECT_TRUE(Exists(folder + "\\" + file)) << file;
   EXPECT_TRUE(Exists(StartMenuShortcut())) << StartMenuShortcut();
   EXPECT_TRUE(UninstallEntryExists());
+#ifdef QOR_STANDIN_LOADER
+  // The browser engine's loader ships beside the program; with no runtime
+  // installed (as here) the program says so and ends.
+  EXPECT_EQ(testsupport::ReadFile(folder + "\\WebView2Loader.dll"), testsupport::ReadFile(QOR_REAL_LOADER));
+  {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    std::wstring command = L"\"" + platform::Utf8ToWide(folder + "\\shell.exe") + L"\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    EXPECT_TRUE(testsupport::DismissMessageBox(Qor::Adapter::kRuntimeCaption, 30000));
+    EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  // The rest of the life cycle against a stand-in runtime.
+  fs::copy_file(fs::u8path(QOR_STANDIN_LOADER), fs::u8path(folder + "\\WebView2Loader.dll"),
+                fs::copy_options::overwrite_existing);
+#endif
 
   // The installed program: its window, the close question, exit code 1.
   STARTUPINFOW startup{};

@@ -1,5 +1,6 @@
-// The Windows program's window life cycle under Wine: no browser engine, but
-// the window, its rules, the close question and the exit codes as on Windows.
+// The Windows program's window life cycle under Wine, with a stand-in for the
+// browser engine's runtime: the window, its rules, the close question and
+// the exit codes as on Windows.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,10 @@ class ShellLifecycleTest : public testing::Test {
  protected:
   void Install(const std::string& settings) {
     fs::copy_file(fs::u8path(base2::JoinPath(QOR_PROGRAM_DIR, "shell.exe")), fs::u8path(dir_.Child("shell.exe")));
+#ifdef QOR_STANDIN_LOADER
+    // The browser engine's runtime does not run here: a stand-in takes its place.
+    fs::copy_file(fs::u8path(QOR_STANDIN_LOADER), fs::u8path(dir_.Child("WebView2Loader.dll")));
+#endif
     testsupport::WriteFile(dir_.Child("shell.ini"), "[ShellConfig]\r\nWindowMaximize=0\r\n" + settings);
   }
 

@@ -166,6 +166,12 @@ TEST_F(WebView2EngineTest, StartsTheRuntimeAsTheSettingsSayAndShowsTheHomePage) 
                               "setting AreHostObjectsAllowed 0", "setting AreBrowserAcceleratorKeysEnabled 0"}) {
     EXPECT_TRUE(RecordHas(setting)) << setting;
   }
+  // The page gets the keys back when the window is activated again.
+  HWND window = FindWindowW(L"SHELL", nullptr);
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_MINIMIZE);
+  ShowWindow(window, SW_RESTORE);
+  EXPECT_EQ(WaitRecord("focus 0"), "focus 0");
   std::string bounds = WaitRecord("bounds 0");
   EXPECT_NE(bounds, "bounds 0 0x0");
   EXPECT_FALSE(bounds.empty());
@@ -191,6 +197,10 @@ TEST_F(WebView2EngineTest, AnswersReachTheAskingFrameOnlyAndForeignOriginsAreRef
   Command("message 0 2 about:blank " + Request("ccccccccc", "blank", "echo", "x"));
   EXPECT_TRUE(WaitLog("refused Request from a page of \"https://evil.example\""));
   EXPECT_TRUE(WaitLog("refused Request from a page of an opaque origin"));
+  // Every page's errors reach the log.
+  Command("message 0 2 https://evil.example/x.html {\"qor\":\"pageError\",\"text\":\"boom\",\"source\":\"x.js\","
+          "\"line\":3}");
+  EXPECT_TRUE(WaitLog("page error: boom (x.js:3)"));
   // Messages that are not the script's are ignored.
   Command("message 0 0 " + PageUrl() + " {\"hello\":1}");
   Command("message 0 0 " + PageUrl() + " " + Request("1a2b3c4d5", "last", "echo", "done"));

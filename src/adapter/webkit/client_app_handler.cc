@@ -13,6 +13,7 @@
 #include "adapter/client_decisions.h"
 #include "adapter/edge_guard.h"
 #include "adapter/origin_policy.h"
+#include "adapter/page_error_log.h"
 #include "adapter/webkit/user_messages.h"
 #include "base2/text_convert.h"
 #include "platform/guid.h"
@@ -386,31 +387,15 @@ gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
 }
 
 // A page's console errors and uncaught exceptions, for the app's developer.
-// A page can make them as fast as it likes: at most kPageErrorsPerSecond
-// lines a second, the rest counted in one line.
-constexpr int kPageErrorsPerSecond = 50;
-
 void OnConsoleMessage(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer) {
   Guarded("OnConsoleMessage", [&] {
     if (webkit_console_message_get_level(message) != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR) return;
-    static gint64 second = 0;
-    static int written = 0, left_out = 0;
-    gint64 now = g_get_monotonic_time() / G_USEC_PER_SEC;
-    if (now != second) {
-      if (left_out > 0) LOG(WARNING) << "【OnConsoleMessage】" << left_out << " page errors left out";
-      second = now;
-      written = left_out = 0;
-    }
-    if (++written > kPageErrorsPerSecond) {
-      ++left_out;
-      return;
-    }
+    static PageErrorLog errors;
     const gchar* text = webkit_console_message_get_text(message);
     const gchar* source = webkit_console_message_get_source_id(message);
     const gchar* uri = webkit_web_page_get_uri(page);
-    LOG(ERROR) << "【OnConsoleMessage】page error: " << base2::CutUtf8(text ? text : "", 1024) << " ("
-               << (source && *source ? source : (uri ? uri : "")) << ":" << webkit_console_message_get_line(message)
-               << ")";
+    errors.Write(text ? text : "", source && *source ? source : (uri ? uri : ""),
+                 static_cast<int>(webkit_console_message_get_line(message)));
   });
 }
 

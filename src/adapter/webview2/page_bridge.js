@@ -2,7 +2,7 @@
 // before page scripts in every document, top frames and iframes, called with
 // what the host worked out at start:
 //   {origins: ["file", "https://app.example"] or "*", exePath: "C:\\...",
-//    appConfig: "{...}" or null}
+//    appConfig: "{...}" or null, logPageErrors: true}
 // A document whose origin may use the bridge gets `cef`, `cef.message` and
 // `cef.fs`; any other gets nothing. Requests go up with
 // chrome.webview.postMessage; the host posts each answer to the frame that
@@ -15,6 +15,23 @@
   if (!webview || typeof webview.postMessage !== 'function') { return; }
   var post = webview.postMessage.bind(webview);
   var listen = webview.addEventListener.bind(webview);
+
+  // Every page's errors go to the program's log when LogPageErrors lets
+  // them, bridge or not, as a page's console errors do on Linux.
+  if (config.logPageErrors) {
+    var report = function (text, source, line) {
+      try {
+        post({qor: 'pageError', text: String(text), source: String(source || location.href), line: line | 0});
+      } catch (e) { /* a value whose text cannot be made */ }
+    };
+    window.addEventListener('error', function (e) { report(e.message, e.filename, e.lineno); });
+    window.addEventListener('unhandledrejection', function (e) { report('Uncaught (in promise) ' + e.reason, '', 0); });
+    var consoleError = console.error;
+    console.error = function () {
+      report(Array.prototype.map.call(arguments, function (a) { return String(a); }).join(' '), '', 0);
+      return consoleError.apply(console, arguments);
+    };
+  }
 
   // The origin of this document's own address, as the host works it out
   // from the message's source: documents without an address of their own

@@ -48,7 +48,18 @@ std::optional<PageMessage> ParsePageMessage(const std::string& json) {
   if (!message.is_object()) return std::nullopt;
   PageMessage parsed;
   std::string kind;
-  if (!StringMember(message, "qor", &kind) || !StringMember(message, "uid", &parsed.uid)) return std::nullopt;
+  if (!StringMember(message, "qor", &kind)) return std::nullopt;
+  if (kind == "pageError") {
+    auto line = message.find("line");
+    if (!StringMember(message, "text", &parsed.text) || !StringMember(message, "source", &parsed.source) ||
+        line == message.end() || !line->is_number_integer()) {
+      return std::nullopt;
+    }
+    parsed.kind = PageMessage::Kind::kPageError;
+    parsed.line = line->get<int>();
+    return parsed;
+  }
+  if (!StringMember(message, "uid", &parsed.uid)) return std::nullopt;
   auto doc = message.find("doc");
   parsed.document = doc == message.end() ? 0 : DocumentNumber(*doc);
   if (parsed.document == 0) return std::nullopt;
@@ -70,11 +81,12 @@ std::string ResponseMessage(uint64_t document, const std::string& uid, const std
 }
 
 std::string PageBridgeScript(const OriginPolicy& policy, const std::string& exe_dir,
-                             const std::optional<std::string>& app_config) {
+                             const std::optional<std::string>& app_config, bool log_page_errors) {
   Json config;
   config["origins"] = policy.everyone() ? Json("*") : Json(policy.AllowedOrigins());
   config["exePath"] = exe_dir;
   config["appConfig"] = app_config ? Json(*app_config) : Json(nullptr);
+  config["logPageErrors"] = log_page_errors;
   return std::string("(") + kPageBridgeScript + ")(" + config.dump(-1, ' ', false, Json::error_handler_t::replace) +
          ");";
 }

@@ -14,12 +14,15 @@ namespace Qor {
 namespace Adapter {
 
 // A page's message, as the script sends it. The sender's document number
-// (a hexadecimal text of at most 13 digits) reads as a number above 0.
+// (a hexadecimal text of at most 13 digits) reads as a number above 0; a
+// page error has none.
 struct PageMessage {
-  enum class Kind { kRequest, kOpenFile };
+  enum class Kind { kRequest, kOpenFile, kPageError };
   Kind kind = Kind::kRequest;
   uint64_t document = 0;
   std::string uid, plugin, action, args;
+  std::string text, source;  // a page error's
+  int line = 0;
 };
 
 // Nothing for a text that is not one of the script's messages (a page can
@@ -33,9 +36,10 @@ std::string ResponseMessage(uint64_t document, const std::string& uid, const std
 // The script added to every document: page_bridge.js called with the
 // allowed origins, the program's folder and the page configuration (none:
 // getAppConfig answers undefined). Only documents the policy allows install
-// the bridge, and only they can see those values.
+// the bridge, and only they can see those values. With `log_page_errors`
+// every document reports its errors.
 std::string PageBridgeScript(const OriginPolicy& policy, const std::string& exe_dir,
-                             const std::optional<std::string>& app_config);
+                             const std::optional<std::string>& app_config, bool log_page_errors = true);
 
 // `path` (UTF-8, "C:\\dir\\page.html" or "/dir/page.html") as a file: URL,
 // bytes outside the unreserved set percent-encoded.

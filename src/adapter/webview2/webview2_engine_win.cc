@@ -21,6 +21,7 @@
 #include "adapter/client_handler.h"
 #include "adapter/edge_guard.h"
 #include "adapter/host_window_win.h"
+#include "adapter/page_error_log.h"
 #include "adapter/webview2/com_object_win.h"
 #include "adapter/webview2/page_messages.h"
 #include "adapter/webview2/runtime_texts.h"
@@ -137,7 +138,8 @@ class WebView2Engine : public BrowserEngine {
     // into the script, worked out once, at start.
     script_ = platform::Utf8ToWide(PageBridgeScript(OriginPolicy(settings.bridge_origins, settings.home_url),
                                                     handler_.exe_dir(),
-                                                    MergedAppConfig(handler_.exe_dir(), startup_options)));
+                                                    MergedAppConfig(handler_.exe_dir(), startup_options),
+                                                    settings.log_page_errors));
   }
 
   void CreateMainBrowser(void* parent_window, const std::string& url) override {
@@ -475,6 +477,10 @@ class WebView2Engine : public BrowserEngine {
     if (FAILED(args->get_WebMessageAsJson(json.out()))) return;
     std::optional<PageMessage> message = ParsePageMessage(json.utf8());
     if (!message) return;  // not ours: a page may post anything
+    if (message->kind == PageMessage::Kind::kPageError) {
+      page_errors_.Write(message->text, message->source, message->line);
+      return;
+    }
     std::string origin = OriginOf(source.utf8());
     Browser& browser = found->second;
     if (message->kind == PageMessage::Kind::kOpenFile) {
@@ -785,6 +791,7 @@ class WebView2Engine : public BrowserEngine {
   bool failed_ = false;
   bool running_ = false;
   std::map<int, Browser> browsers_;
+  PageErrorLog page_errors_;
   int next_id_ = 1;
   int next_frame_ = 1;
 };

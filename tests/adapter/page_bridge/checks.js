@@ -98,6 +98,15 @@
       expect('frames', seen, 'foreign=undefined,srcdoc=undefined');
     });
   });
+  check('page errors are reported', function () {
+    console.error('oops', 1);
+    expect('console.error', lastSent().qor + ' ' + lastSent().text, 'pageError oops 1');
+    setTimeout(function () { throw new Error('thrown'); }, 0);
+    return wait(50).then(function () {
+      expect('uncaught', lastSent().qor + ' ' + lastSent().text, 'pageError Uncaught Error: thrown');
+      if (!/main\.html$/.test(lastSent().source)) { throw new Error('source ' + lastSent().source); }
+    });
+  });
   check('navigation and back', function () {
     var frame = document.getElementById('nav');
     var loaded = function () { return new Promise(function (done) { frame.onload = function () { done(); }; }); };
