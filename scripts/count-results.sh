@@ -36,6 +36,12 @@ for platform in linux win fuzz; do
       [ "$status" != run ] && [ "$f" -eq 0 ] && failed=$((failed + 1))
     elif [ "$status" = run ]; then
       passed=$((passed + 1))
+    elif [ "$status" = notrun ] && grep -q "<testcase name=\"$name\"[^>]*status=\"notrun\"" "$junit"; then
+      # Skipped as a whole (a part the build was made without): say why.
+      skipped=$((skipped + 1))
+      reason=$(awk -v name="$name" '$0 ~ "<testcase name=\"" name "\"" { found = 1 }
+        found && /<system-out>/ { sub(/.*<system-out>/, ""); print; exit }' "$junit")
+      echo "$platform: $name ${reason:-skipped}" >&2
     else
       echo "$platform: $name ended without results ($status)" >&2
       failed=$((failed + 1))
