@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/replace_file.h"
+
 namespace caddo {
 
 // The separator the folder answers end in: '\\' on Windows, '/' on Linux.
@@ -27,7 +29,7 @@ bool HideFromUser(const std::string& path);
 // Copies `from` over `to` (whose folder must exist): the copy is written under
 // a temporary name beside `to` and renamed into place, so `to` is always
 // either the old file or the whole new one.
-bool CopyFileOver(const std::string& from, const std::string& to);
+platform::FileError CopyFileOver(const std::string& from, const std::string& to);
 
 // Renames `from` over `to` in one step, replacing an older `to`.
 bool RenameOver(const std::string& from, const std::string& to);

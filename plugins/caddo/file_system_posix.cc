@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <fstream>
@@ -15,18 +14,6 @@
 
 namespace caddo {
 namespace {
-
-std::atomic<unsigned> g_temp_counter{0};
-
-// A new, empty file beside `target`, opened for writing; -1 when none can be made.
-int CreateTempBeside(const std::string& target, mode_t mode, std::string* temp) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *temp = target + ".caddo-" + std::to_string(getpid()) + "-" + std::to_string(g_temp_counter++) + ".tmp";
-    int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
 
 bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -103,25 +90,29 @@ bool HideFromUser(const std::string& path) {
     if (line == name) return true;
   }
   if (!list.empty() && list.back() != '\n') list += '\n';
-  return platform::ReplaceFileContents(list_path, list + name + "\n");
+  return !platform::ReplaceFileContents(list_path, list + name + "\n");
 }
 
-bool CopyFileOver(const std::string& from, const std::string& to) {
+platform::FileError CopyFileOver(const std::string& from, const std::string& to) {
   int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (source < 0) return false;
+  if (source < 0) return {"open", from, errno};
   struct stat info {};
   if (fstat(source, &info) != 0 || S_ISDIR(info.st_mode)) {
+    int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
     close(source);
-    return false;
+    return {"open", from, code};
   }
-  std::string temp;
-  int target = CreateTempBeside(to, info.st_mode & 07777, &temp);
-  bool ok = target >= 0 && CopyContents(source, target, info.st_size);
+  platform::FileError error = platform::RewriteFile(
+      to,
+      [&](const std::string& temp) {
+        int target = open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (target < 0) return false;
+        bool ok = CopyContents(source, target, info.st_size);
+        return close(target) == 0 && ok;
+      },
+      info.st_mode & 07777);
   close(source);
-  if (target >= 0) ok = close(target) == 0 && ok;
-  if (ok && rename(temp.c_str(), to.c_str()) == 0) return true;
-  if (target >= 0) unlink(temp.c_str());
-  return false;
+  return error;
 }
 
 bool RenameOver(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }

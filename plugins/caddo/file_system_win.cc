@@ -4,17 +4,15 @@
 #include <io.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <cstdio>
 
 #include "base2/text_convert.h"
 #include "common/qor_core_plugin.h"
 #include "file_system.h"
+#include "platform/replace_file.h"
 
 namespace caddo {
 namespace {
-
-std::atomic<unsigned> g_temp_counter{0};
 
 const wchar_t* Wide(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
@@ -39,21 +37,14 @@ bool HideFromUser(const std::string& path) {
   return SetFileAttributesA(path.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM) != 0;
 }
 
-bool CopyFileOver(const std::string& from, const std::string& to) {
+platform::FileError CopyFileOver(const std::string& from, const std::string& to) {
   std::u16string source = StrToWstr(from);
-  std::u16string target = StrToWstr(to);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::u16string temp = target + u".caddo-" + StrToWstr(std::to_string(GetCurrentProcessId()) + "-" +
-                                                          std::to_string(g_temp_counter++)) + u".tmp";
-    if (!CopyFileW(Wide(source), Wide(temp), TRUE)) {
-      if (GetLastError() == ERROR_FILE_EXISTS) continue;
-      return false;
-    }
-    if (MoveFileExW(Wide(temp), Wide(target), MOVEFILE_REPLACE_EXISTING)) return true;
-    DeleteFileW(Wide(temp));
-    return false;
-  }
-  return false;
+  DWORD attributes = GetFileAttributesW(Wide(source));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return {"open", from, static_cast<int>(GetLastError())};
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {"open", from, ERROR_DIRECTORY};
+  return platform::RewriteFile(to, [&](const std::string& temp) {
+    return CopyFileW(Wide(source), Wide(StrToWstr(temp)), FALSE) != 0;
+  });
 }
 
 bool RenameOver(const std::string& from, const std::string& to) {

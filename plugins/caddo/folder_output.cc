@@ -77,6 +77,14 @@ std::string FileNameOf(const std::string& path) {
 }
 
 // The copy into a folder the user chooses: "1", "0", or "-1" without a choice.
+// "1" when `target` is now a copy of `source`; what failed goes to the log.
+std::string CopyAnswer(const std::string& line, const std::string& source, const std::string& target) {
+  platform::FileError error = CopyFileOver(source, target);
+  if (!error) return "1";
+  LogTagged(line + "复制失败：" + error.Describe(), true);
+  return "0";
+}
+
 std::string output(const std::string& source) {
   const std::string line = std::string(kActionPrefix) + "output.->output()";
   LogTagged(line);
@@ -91,7 +99,7 @@ std::string output(const std::string& source) {
   LogTagged(line + "输出路径是：" + Shown(target));
   if (RefusedAsProtected(target, "output")) return "0";
   FileTurns turns({source, target});
-  return CopyFileOver(source, target) ? "1" : "0";
+  return CopyAnswer(line, source, target);
 }
 
 }  // namespace
@@ -101,7 +109,7 @@ std::string output2(const std::string& source, const std::string& target) {
   LogTagged(line + "2");
   LogTagged(line + "输出路径是：" + Shown(target));
   if (RefusedAsProtected(target, "output")) return "0";
-  return CopyFileOver(source, target) ? "1" : "0";
+  return CopyAnswer(line, source, target);
 }
 
 void GetPathAction(const PlnChar*, std::u16string& answer) {

@@ -17,7 +17,7 @@ bool SetProfileValue(const std::string& path, const char* section, const char* k
   }
   // UTF-16 keeps a zero byte in every ASCII character: not edited byte-wise.
   if (bytes.find('\0') != std::string::npos) return false;
-  return ReplaceFileContents(path, base2::IniFile::SetValue(bytes, section, key, value));
+  return !ReplaceFileContents(path, base2::IniFile::SetValue(bytes, section, key, value));
 }
 
 }  // namespace platform

@@ -1,15 +1,34 @@
 #ifndef QOR_PLATFORM_REPLACE_FILE_H_
 #define QOR_PLATFORM_REPLACE_FILE_H_
 
+// Files replaced whole: the new contents are written under a temporary name
+// beside the file (same folder, so the rename is one step) and renamed over
+// it, so readers see the old file or the whole new one, never a part; when
+// anything fails the old file is untouched and the temporary one removed.
+// Paths are narrow system text. Thread-safe.
+#include <functional>
 #include <string>
 
 namespace platform {
 
-// Gives the file at `path` (narrow system text) the contents `bytes`: they
-// are written under a temporary name beside it and renamed over it, so
-// readers see the old file or the whole new one, never a part. False when
-// that fails; the old file is then untouched.
-bool ReplaceFileContents(const std::string& path, const std::string& bytes);
+// What failed, and on which path; empty when nothing did.
+struct FileError {
+  std::string step;  // "create", "write", "rename"
+  std::string path;
+  int code = 0;      // errno, or GetLastError() on Windows
+  explicit operator bool() const { return !step.empty(); }
+  // "<step> <path>: <system's text>", for a log line.
+  std::string Describe() const;
+};
+
+// Replaces `target` with what `write` puts into the temporary file it is
+// given the name of (an empty file made for it, permission bits `mode`
+// where the platform has them); `write` answers whether it succeeded.
+FileError RewriteFile(const std::string& target, const std::function<bool(const std::string& temp)>& write,
+                      unsigned mode = 0644);
+
+// Gives the file at `path` the contents `bytes`.
+FileError ReplaceFileContents(const std::string& path, const std::string& bytes);
 
 }  // namespace platform
 

@@ -1,30 +1,44 @@
-#include "platform/replace_file.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/replace_file.h"
 
 namespace platform {
 
-bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
+FileError RewriteFile(const std::string& target, const std::function<bool(const std::string& temp)>& write,
+                      unsigned mode) {
   static std::atomic<unsigned> counter{0};
-  std::string temp = path + ".writing-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (size_t written = 0; ok && written < bytes.size();) {
-    ssize_t count = write(fd, bytes.data() + written, bytes.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    ok = count > 0;
-    if (ok) written += static_cast<size_t>(count);
+  std::string temp;
+  int fd = -1;
+  // Names are unique per process and call; one left by a crash is skipped.
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = target + ".writing-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0 && errno != EEXIST) break;
   }
-  ok = close(fd) == 0 && ok;
-  if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-  unlink(temp.c_str());
-  return false;
+  if (fd < 0) return {"create", temp, errno};
+  close(fd);
+  if (!write(temp)) {
+    int code = errno;
+    unlink(temp.c_str());
+    return {"write", temp, code};
+  }
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    int code = errno;
+    unlink(temp.c_str());
+    return {"rename", target, code};
+  }
+  return {};
+}
+
+std::string FileError::Describe() const {
+  if (!*this) return "";
+  return step + " " + path + ": " + (code ? std::strerror(code) : "failed");
 }
 
 }  // namespace platform

@@ -1,24 +1,40 @@
-#include "platform/replace_file.h"
-
 #include <windows.h>
 
 #include <atomic>
 
+#include "platform/replace_file.h"
+
 namespace platform {
 
-bool ReplaceFileContents(const std::string& path, const std::string& bytes) {
+FileError RewriteFile(const std::string& target, const std::function<bool(const std::string& temp)>& write,
+                      unsigned) {
   static std::atomic<unsigned> counter{0};
-  std::string temp =
-      path + ".writing-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
-  HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-            written == bytes.size();
-  ok = CloseHandle(file) && ok;
-  if (ok && MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  DeleteFileA(temp.c_str());
-  return false;
+  std::string temp;
+  HANDLE file = INVALID_HANDLE_VALUE;
+  // Names are unique per process and call; one left by a crash is skipped.
+  for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+    temp = target + ".writing-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
+    file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  if (file == INVALID_HANDLE_VALUE) return {"create", temp, static_cast<int>(GetLastError())};
+  CloseHandle(file);
+  if (!write(temp)) {
+    int code = static_cast<int>(GetLastError());
+    DeleteFileA(temp.c_str());
+    return {"write", temp, code};
+  }
+  if (!MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    int code = static_cast<int>(GetLastError());
+    DeleteFileA(temp.c_str());
+    return {"rename", target, code};
+  }
+  return {};
+}
+
+std::string FileError::Describe() const {
+  if (!*this) return "";
+  return step + " " + path + ": error " + std::to_string(code);
 }
 
 }  // namespace platform

@@ -227,7 +227,7 @@ class HangingModuleTest : public CoreTest {
 
 TEST_F(HangingModuleTest, AModuleThatNeverStartsHoldsUpOnlyItsOwnCallers) {
   Qor::Core::HandleRequest("stuck", "hanginit", "x", u"");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(testsupport::WaitForFile(release_ + ".waiting"));  // its start is held
   EXPECT_EQ(Ask("other", "echo", "echo", u"served"), u"served");
   EXPECT_EQ(Ask("fresh", "counter", "echo", u"first start"), u"first start");  // another module's start too
   testsupport::WriteFile(release_, "go");

@@ -262,8 +262,9 @@ TEST_F(ShellEndToEndTest, NoBorderZeroIsUndecoratedCentredAndAtLeast300) {
       << Shell("xprop -id " + window + " _MOTIF_WM_HINTS");
   EXPECT_NE(Shell("xprop -id " + window + " WM_NORMAL_HINTS").find("minimum size: 300 by 300"), std::string::npos);
   Shell("xdotool windowsize " + window + " 100 100");
-  Sleep(1000);
-  Geometry shrunk = GeometryOf(window);
+  // The request is answered with the smallest size the window allows.
+  Geometry shrunk;
+  EXPECT_TRUE(WaitUntil([&] { return (shrunk = GeometryOf(window)).width != expected.width; }, 10000));
   EXPECT_GE(shrunk.width, 300);
   EXPECT_GE(shrunk.height, 300);
 }

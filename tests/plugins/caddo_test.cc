@@ -44,7 +44,7 @@ std::vector<std::string> Leftovers(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(fs::u8path(folder))) {
     std::string name = entry.path().filename().u8string();
-    if (name.find(".tmp") != std::string::npos) names.push_back(name);
+    if (name.find(".writing-") != std::string::npos || name.find(".tmp") != std::string::npos) names.push_back(name);
   }
   return names;
 }

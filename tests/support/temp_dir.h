@@ -24,6 +24,8 @@ class TempDir {
 
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
+// Waits until a file exists at `path`; false after `timeout_ms`.
+bool WaitForFile(const std::string& path, int timeout_ms = 20000);
 
 }  // namespace testsupport
 

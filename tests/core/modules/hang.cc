@@ -1,9 +1,10 @@
 // Blocks until the file named by the environment variable QOR_TEST_RELEASE
-// exists: in PlnInitiliaze when built with HANG_IN_INIT, else in every call,
+// exists (and says so with "<that name>.waiting"): in PlnInitiliaze when built with HANG_IN_INIT, else in every call,
 // which then answers "released".
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "test_module.h"
@@ -12,6 +13,10 @@ namespace {
 
 void WaitForRelease() {
   const char* release = std::getenv("QOR_TEST_RELEASE");
+  // "<release>.waiting" tells the test that a call is held.
+  if (release) {
+    if (std::FILE* waiting = std::fopen((std::string(release) + ".waiting").c_str(), "wb")) std::fclose(waiting);
+  }
   for (;;) {
     if (release) {
       if (std::FILE* file = std::fopen(release, "rb")) {
