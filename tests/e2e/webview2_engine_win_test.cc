@@ -275,6 +275,40 @@ TEST_F(WebView2EngineTest, DownloadsAndPageCrashesAreTold) {
   EXPECT_TRUE(WaitLog("the page's process ended; reloading"));
 }
 
+// "Open" from a page: the system's dialog, the chosen path to the asking frame.
+TEST_F(WebView2EngineTest, OpenFileAnswersTheChosenPathToTheAskingFrame) {
+  Install(QOR_STANDIN_LOADER);
+  std::string chosen = dir_.Child("chosen.zip");
+  testsupport::WriteFile(chosen, "PK");
+  Start();
+  WaitRecord("navigate 0");
+  Command("frame 0 child");
+  Command("message 0 1 " + PageUrl() + " {\"qor\":\"openFile\",\"doc\":\"abcdef123\",\"uid\":\"pick\"}");
+  HWND dialog = nullptr;
+  for (int i = 0; i < 200 && !dialog; ++i, Sleep(100)) dialog = FindWindowW(L"#32770", L"Open");
+  ASSERT_NE(dialog, nullptr);
+  // The file name box (cmb13, or edt1 in the old style), then OK.
+  HWND name = GetDlgItem(dialog, 0x47c);
+  if (!name) name = GetDlgItem(dialog, 0x480);
+  ASSERT_NE(name, nullptr);
+  SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(platform::Utf8ToWide(chosen).c_str()));
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+  std::string answer = WaitRecord("post 0 1 ");
+  EXPECT_NE(answer.find("\"doc\":\"abcdef123\""), std::string::npos) << answer;
+  EXPECT_NE(answer.find("chosen.zip"), std::string::npos) << answer;
+  EXPECT_FALSE(RecordHas("post 0 0 "));
+}
+
+// window.close() in the main page ends the program as its window closing does.
+TEST_F(WebView2EngineTest, TheMainPageClosingEndsTheProgram) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  Command("close 0");
+  EXPECT_NE(WaitExit(), static_cast<DWORD>(STILL_ACTIVE));
+  EXPECT_TRUE(RecordHas("close 0"));
+}
+
 TEST_F(WebView2EngineTest, ClosedAfterTheQuestionClosesTheBrowser) {
   Install(QOR_STANDIN_LOADER);
   Start();
