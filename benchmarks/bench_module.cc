@@ -1,6 +1,6 @@
 // benchsink.pln: where the bench page reports. "mark" writes the wall-clock
 // time in nanoseconds to $QOR_BENCH_MARK, "report" the arguments to
-// $QOR_BENCH_OUT.
+// $QOR_BENCH_OUT; "size" answers the length of its arguments.
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -19,9 +19,17 @@ void WriteTo(const char* variable, const std::string& text) {
 PLN_EXPORT int PLN_CALL PlnInitiliaze() { return 0; }
 PLN_EXPORT int PLN_CALL PlnSetParam(const char*, intptr_t) { return 0; }
 
-PLN_EXPORT int PLN_CALL PlnOnProcessMessage(const char* action, const PlnChar* args, PlnChar*, int32_t*) {
+PLN_EXPORT int PLN_CALL PlnOnProcessMessage(const char* action, const PlnChar* args, PlnChar* answer,
+                                            int32_t* answer_bytes) {
   std::string name = action;
-  if (name == "mark") {
+  if (name == "size") {
+    size_t length = 0;
+    while (args[length]) ++length;
+    std::string digits = std::to_string(length);
+    for (size_t i = 0; i < digits.size(); ++i) answer[i] = static_cast<PlnChar>(digits[i]);
+    answer[digits.size()] = 0;
+    *answer_bytes = static_cast<int32_t>(digits.size() * sizeof(PlnChar));
+  } else if (name == "mark") {
     auto now = std::chrono::system_clock::now().time_since_epoch();
     WriteTo("QOR_BENCH_MARK", std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
   } else if (name == "report") {

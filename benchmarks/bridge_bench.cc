@@ -69,8 +69,14 @@ double NumberAfter(const std::string& json, const std::string& key) {
   return at == std::string::npos ? -1 : std::stod(json.substr(at + key.size() + 3));
 }
 
+// The payload sizes of the bench page, with Electron's published round trip
+// for 4 MB (about 14 ms) as the peer's figure.
+constexpr long kPayloadSizes[] = {65536, 1048576, 4194304, 16777216};
+constexpr double kElectron4MbMs = 14.0;
+
 struct Run {
   double p50_us = -1, p99_us = -1, start_ms = -1;
+  std::map<long, double> payload_ms;
 };
 
 // One start of `command` on the bench page: its round-trip figures and the
@@ -90,8 +96,10 @@ Run Measure(const std::vector<std::string>& command, const fs::path& scratch) {
   std::string mark = ReadFile(scratch / "mark");
   KillAll(pid);
   if (out.empty() || mark.empty()) return run;
+  if (out.find("p50_us") == std::string::npos) std::fprintf(stderr, "bridge bench: the page said %s\n", out.c_str());
   run.p50_us = NumberAfter(out, "p50_us");
   run.p99_us = NumberAfter(out, "p99_us");
+  for (long size : kPayloadSizes) run.payload_ms[size] = NumberAfter(out, "payload_" + std::to_string(size) + "_ms");
   run.start_ms = static_cast<double>(std::stoll(mark) - started) / 1e6;
   return run;
 }
@@ -142,6 +150,7 @@ int main() {
                                           "[ShellConfig]\r\nWindowMaximize=0\r\nMultiApp=0\r\n";
 
   std::vector<double> p50, p99, start, floor_p50, floor_start;
+  std::map<long, std::vector<double>> payload, floor_payload;
   for (int i = 0; i < kRuns; ++i) {
     Run shell = Measure({(program / "shell").string()}, scratch);
     Run floor = Measure({(bench_dir / "bridge_floor").string(), (program / "packages/bench/index.html").string(),
@@ -156,6 +165,10 @@ int main() {
     start.push_back(shell.start_ms);
     floor_p50.push_back(floor.p50_us);
     floor_start.push_back(floor.start_ms);
+    for (long size : kPayloadSizes) {
+      payload[size].push_back(shell.payload_ms[size]);
+      floor_payload[size].push_back(floor.payload_ms[size]);
+    }
   }
   bench::PrintFigure("bridge.rtt_p50_us", Median(p50), "us");
   bench::PrintFigure("bridge.rtt_p99_us", Median(p99), "us");
@@ -163,6 +176,23 @@ int main() {
   bench::PrintFigure("bridge.rtt_ratio", Median(p50) / Median(floor_p50), "x");
   bench::PrintFigure("bridge.start_ms", Median(start), "ms");
   bench::PrintFigure("bridge.start_ratio", Median(start) / Median(floor_start), "x");
+  // A round trip moves the payload twice, arguments up and the answer down;
+  // 16 MiB goes up only (a module answers at most 8 Mi UTF-16 units).
+  for (long size : kPayloadSizes) {
+    std::string name = "bridge.payload_" + (size < 1048576 ? std::to_string(size / 1024) + "kib"
+                                                            : std::to_string(size / 1048576) + "mib") +
+                       (size == 16777216 ? "_up" : "");
+    double ms = Median(payload[size]), floor_ms = Median(floor_payload[size]);
+    double moved_mib = (size == 16777216 ? 1.0 : 2.0) * static_cast<double>(size) / 1048576.0;
+    bench::PrintFigure(name + "_ms", ms, "ms");
+    bench::PrintFigure(name + "_mib_per_s", moved_mib / (ms / 1000), "MiB/s");
+    bench::PrintFigure(name + "_floor_ms", floor_ms, "ms");
+    bench::PrintFigure(name + "_ratio", ms / floor_ms, "x");
+    if (size == 4194304) {
+      bench::PrintFigure("bridge.payload_4mib_electron_mib_per_s", 2.0 * 4e6 / 1048576.0 / (kElectron4MbMs / 1000),
+                         "MiB/s");
+    }
+  }
 
   // The demo as shipped: the shell and its web process once the page has answered.
   fs::path demo = scratch / "demo";

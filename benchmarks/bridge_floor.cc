@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -21,8 +22,11 @@ gboolean OnMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer) {
   const char* text = "";
   g_variant_get(webkit_user_message_get_parameters(message), "(&s)", &text);
   if (g_strcmp0(name, "Request") == 0) {
-    webkit_web_view_send_message_to_page(view, webkit_user_message_new("Response", g_variant_new("(s)", text)),
-                                         nullptr, nullptr, nullptr);
+    // "#len#<text>": arguments only, answered with their length.
+    std::string sized = g_str_has_prefix(text, "#len#") ? std::to_string(strlen(text) - 5) : std::string();
+    webkit_web_view_send_message_to_page(
+        view, webkit_user_message_new("Response", g_variant_new("(s)", sized.empty() ? text : sized.c_str())), nullptr,
+        nullptr, nullptr);
   } else if (g_strcmp0(name, "Mark") == 0) {
     auto now = std::chrono::system_clock::now().time_since_epoch();
     WriteTo("QOR_BENCH_MARK", std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));

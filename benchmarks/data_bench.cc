@@ -1,13 +1,16 @@
 // Encrypts and decrypts a 512 MiB file with the Data library, and measures
 // libgcrypt's own AES-256-GCM speed (one thread, in memory, in the same 1 MiB
-// chunks) and a plain copy of the file in the same run. The file throughputs
-// are the library's own streaming code with the key already derived; the key
-// derivation is timed on its own.
+// chunks), a plain copy of the file and `age` (Debian's modern file
+// encryption tool, to a recipient key so that no passphrase work counts) on
+// the same file in the same run. The file throughputs are the library's own
+// streaming code with the key already derived; the key derivation is timed on
+// its own.
 
 #include <gcrypt.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -49,6 +52,13 @@ double RawGcmSeconds() {
 
 double Median3(double a, double b, double c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
 
+// Seconds `command` took; negative when it failed.
+double TimeCommand(const std::string& command) {
+  auto start = bench::Clock::now();
+  if (std::system(command.c_str()) != 0) return -1;
+  return Seconds(start);
+}
+
 }  // namespace
 
 int main() {
@@ -70,7 +80,22 @@ int main() {
   if (!data::DeriveKey(header, "benchmark password", key)) return 1;
   double kdf = Seconds(start);
 
-  std::vector<double> enc, dec, raw, copy;
+  // age, when it is installed: encrypt to a recipient, decrypt with its identity.
+  const std::string age_key = path.string() + ".agekey", age_out = path.string() + ".age";
+  bool have_age = std::system(("age-keygen -o " + age_key + " >/dev/null 2>&1").c_str()) == 0;
+  std::string recipient;
+  if (have_age) {
+    FILE* key_file = std::fopen(age_key.c_str(), "r");
+    char line[256];
+    while (key_file && std::fgets(line, sizeof line, key_file)) {
+      std::string text = line;
+      if (text.rfind("# public key: ", 0) == 0) recipient = text.substr(14, text.find_last_not_of("\r\n") - 13);
+    }
+    if (key_file) std::fclose(key_file);
+    have_age = !recipient.empty();
+  }
+
+  std::vector<double> enc, dec, raw, copy, age_enc, age_dec;
   for (int run = 0; run < 4; ++run) {  // the first is a warm-up
     start = bench::Clock::now();
     if (data::EncryptWithKey(path.string(), header, key, "code") != DATA_OK) return 1;
@@ -84,13 +109,23 @@ int main() {
     fs::copy_file(path, path.string() + ".copy", fs::copy_options::overwrite_existing);
     double c = Seconds(start);
     fs::remove(path.string() + ".copy");
+    double ae = -1, ad = -1;
+    if (have_age) {
+      ae = TimeCommand("age -r " + recipient + " -o " + age_out + " " + path.string());
+      ad = TimeCommand("age -d -i " + age_key + " -o " + path.string() + ".plain " + age_out);
+      fs::remove(age_out);
+      fs::remove(path.string() + ".plain");
+    }
     if (run == 0) continue;
+    age_enc.push_back(ae);
+    age_dec.push_back(ad);
     copy.push_back(c);
     enc.push_back(e);
     dec.push_back(d);
     raw.push_back(r);
   }
   fs::remove(path);
+  fs::remove(age_key);
   const double mib = kSize / 1048576.0;
   double raw_speed = mib / Median3(raw[0], raw[1], raw[2]);
   double enc_speed = mib / Median3(enc[0], enc[1], enc[2]);
@@ -104,5 +139,18 @@ int main() {
   bench::PrintFigure("data.copy_ratio", copy_speed / raw_speed, "x");
   bench::PrintFigure("data.enc_ratio", enc_speed / raw_speed, "x");
   bench::PrintFigure("data.dec_ratio", dec_speed / raw_speed, "x");
+  // Against the floor of any file tool here: a plain copy of the same file.
+  bench::PrintFigure("data.enc_copy_ratio", enc_speed / copy_speed, "x");
+  bench::PrintFigure("data.dec_copy_ratio", dec_speed / copy_speed, "x");
+  if (have_age && age_enc[0] > 0 && age_dec[0] > 0) {
+    double age_enc_speed = mib / Median3(age_enc[0], age_enc[1], age_enc[2]);
+    double age_dec_speed = mib / Median3(age_dec[0], age_dec[1], age_dec[2]);
+    bench::PrintFigure("data.age_enc_mib_per_s", age_enc_speed, "MiB/s");
+    bench::PrintFigure("data.age_dec_mib_per_s", age_dec_speed, "MiB/s");
+    bench::PrintFigure("data.enc_age_ratio", enc_speed / age_enc_speed, "x");
+    bench::PrintFigure("data.dec_age_ratio", dec_speed / age_dec_speed, "x");
+  } else {
+    std::fprintf(stderr, "data bench: no age here (scripts/setup.sh installs it); its figures are left out\n");
+  }
   return 0;
 }

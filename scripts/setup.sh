@@ -19,8 +19,9 @@ native_packages=(
   libz-mingw-w64-dev libgcrypt-mingw-w64-dev libgpg-error-mingw-w64-dev
   # tests of the outside libraries: other ZIP tools, and speech to judge
   zip unzip python3 espeak-ng sox
-  # the Windows engine's page script is tested in a real Chromium
-  chromium
+  # the Windows engine's page script is tested in a real Chromium; ./bench
+  # data compares with age
+  chromium age
 )
 i386_packages=(
   wine wine32 libx11-6:i386 libxext6:i386 libxrender1:i386 libxrandr2:i386

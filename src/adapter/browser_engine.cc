@@ -6,7 +6,7 @@
 namespace Qor {
 namespace Adapter {
 
-void BrowserEngine::SendResponse(const std::string& uid, const std::u16string& text) {
+void BrowserEngine::SendResponse(const std::string& uid, std::u16string_view text) {
   PostToUiThread([this, uid, text = base2::Utf16ToUtf8(text)] {
     RequestRouter::Route route = handler_.RouteAnswer(uid);
     if (route.source) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "adapter/client_decisions.h"
 
@@ -33,7 +34,7 @@ class BrowserEngine {
   // Any thread. The answer is handed to the UI thread and goes to the
   // document that asked; a module's own message (a uid no request of ours
   // carries) to the main browser's page. Dropped when they are gone.
-  void SendResponse(const std::string& uid, const std::u16string& text);
+  void SendResponse(const std::string& uid, std::u16string_view text);
   // Pop-ups are closed forced, the main browser not forced.
   virtual void CloseBrowsers() = 0;
   // After CloseBrowsers, before the adapter goes; nothing by default.

@@ -1,5 +1,7 @@
 #include "adapter/client_handler.h"
 
+#include <utility>
+
 #include "adapter/messages.h"
 #include "platform/logging.h"
 
@@ -7,14 +9,14 @@ namespace Qor {
 namespace Adapter {
 
 bool ClientHandler::OnRequest(const std::string& uid, const std::string& plugin_key, const std::string& action_key,
-                              const std::u16string& args, const std::string& origin, RequestSource source) {
+                              std::u16string args, const std::string& origin, RequestSource source) {
   if (!forwarder_ || !AllowsPage(origin, kRequestMessage)) return false;
   if (!policy_.AllowsModule(origin, plugin_key)) {
     LOG(ERROR) << "【ClientHandler::OnRequest】refused a request for module \"" << plugin_key << "\" from a page of \""
                << origin << "\", which BridgeOrigins does not give that module";
     return false;
   }
-  forwarder_(router_.Track(uid, source), plugin_key, action_key, args);
+  forwarder_(router_.Track(uid, source), plugin_key, action_key, std::move(args));  // payloads can be large
   return true;
 }
 

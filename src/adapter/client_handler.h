@@ -28,7 +28,7 @@ class ClientHandler {
   // A page of an origin the policy does not allow, or asking for a module
   // its origin is not given, is refused with an error line and gets no answer.
   bool OnRequest(const std::string& uid, const std::string& plugin_key, const std::string& action_key,
-                 const std::u16string& args, const std::string& origin, RequestSource source);
+                 std::u16string args, const std::string& origin, RequestSource source);
   // Whether a page of `origin` may use `what` (a message name); an error line when not.
   bool AllowsPage(const std::string& origin, const char* what) const;
   // The uid and asker of an answer the core delivers.

@@ -73,35 +73,51 @@ void AppendUtf8(std::string& out, char32_t code) {
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
+  std::u16string out(text.size(), u'\0');  // never more code units than bytes
+  size_t units = 0;
   bool valid = true;
   for (size_t pos = 0; pos < text.size();) {
+    // Runs of ASCII, the common case (large payloads), in a tight loop.
+    size_t run = pos;
+    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+    for (; pos < run; ++pos) out[units++] = static_cast<char16_t>(text[pos]);
+    if (pos == text.size()) break;
     char32_t code = DecodeUtf8(text, pos, valid);
     if (code >= 0x10000) {
       code -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (code >> 10));
-      out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+      out[units++] = static_cast<char16_t>(0xD800 + (code >> 10));
+      out[units++] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
     } else {
-      out += static_cast<char16_t>(code);
+      out[units++] = static_cast<char16_t>(code);
     }
   }
+  out.resize(units);
   return out;
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
-  out.reserve(text.size() * 3);
-  for (size_t i = 0; i < text.size(); ++i) {
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    size_t run = i;
+    while (run < text.size() && text[run] < 0x80) ++run;
+    if (run > i) {
+      size_t at = out.size();
+      out.resize(at + (run - i));
+      for (; i < run; ++i) out[at++] = static_cast<char>(text[i]);
+      continue;
+    }
     char32_t unit = text[i];
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] <= 0xDFFF) {
       AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      ++i;
+      i += 2;
     } else if (unit >= 0xD800 && unit <= 0xDFFF) {
       AppendUtf8(out, kReplacement);
+      ++i;
     } else {
       AppendUtf8(out, unit);
+      ++i;
     }
   }
   return out;

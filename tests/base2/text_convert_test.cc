@@ -15,6 +15,18 @@ TEST(TextConvertTest, RoundTripsChineseAndCharactersOutsideTheBasicPlane) {
   EXPECT_TRUE(IsValidUtf8(utf8));
 }
 
+// Long ASCII runs take a faster road: characters between and at their ends
+// must come through the same.
+TEST(TextConvertTest, LongAsciiRunsWithOtherCharactersBetweenThem) {
+  const std::string run(5000, 'x');
+  const std::string utf8 = "\xE8\x80\x83" + run + "\xF0\x9F\x98\x80" + run + "\xFF" + run + "\xC3\xA9";
+  const std::u16string run16(5000, u'x');
+  const std::u16string utf16 = u"\u8003" + run16 + u"\U0001F600" + run16 + u"\uFFFD" + run16 + u"\u00E9";
+  EXPECT_EQ(Utf8ToUtf16(utf8), utf16);
+  EXPECT_EQ(Utf16ToUtf8(utf16), "\xE8\x80\x83" + run + "\xF0\x9F\x98\x80" + run + "\xEF\xBF\xBD" + run + "\xC3\xA9");
+  EXPECT_EQ(Utf16ToUtf8(run16 + std::u16string(1, u'\xDC00') + run16), run + "\xEF\xBF\xBD" + run);
+}
+
 TEST(TextConvertTest, InvalidInputBecomesReplacementCharacters) {
   EXPECT_EQ(Utf8ToUtf16("a\xFF" "b"), u"a\uFFFDb");
   EXPECT_EQ(Utf8ToUtf16("\xE8\x80"), u"\uFFFD\uFFFD");     // cut short

@@ -90,8 +90,9 @@ constexpr char kBridgeScript[] = R"JS(
   // Texts reach the native side as UTF-8, which has no lone surrogates:
   // each becomes U+FFFD instead of ending the text there.
   var whole = function (s) {
-    if (typeof s !== 'string' || !/[\uD800-\uDFFF]/.test(s)) { return s; }
-    if (s.toWellFormed) { return s.toWellFormed(); }
+    if (typeof s !== 'string') { return s; }
+    if (s.isWellFormed) { return s.isWellFormed() ? s : s.toWellFormed(); }
+    if (!/[\uD800-\uDFFF]/.test(s)) { return s; }
     var out = '';
     for (var i = 0; i < s.length; i++) {
       var c = s.charCodeAt(i);
@@ -135,15 +136,27 @@ constexpr char kBridgeScript[] = R"JS(
 })
 )JS";
 
+// A text the script engine made, freed with it; payloads can be large, so
+// it goes on to the message without a copy of its own.
+class EngineText {
+ public:
+  explicit EngineText(gchar* text) : text_(text) {}
+  ~EngineText() { g_free(text_); }
+  EngineText(const EngineText&) = delete;
+  EngineText& operator=(const EngineText&) = delete;
+  const char* c_str() const { return text_ ? text_ : ""; }
+
+ private:
+  gchar* text_;
+};
+
 // Page argument `index` as text; anything but a string reads as "".
-std::string StringArgument(GPtrArray* arguments, guint index) {
+EngineText TextArgument(GPtrArray* arguments, guint index) {
   JSCValue* value = JSC_VALUE(g_ptr_array_index(arguments, kReceiver + index));
-  if (!jsc_value_is_string(value)) return std::string();
-  gchar* text = jsc_value_to_string(value);
-  std::string result = text ? text : "";
-  g_free(text);
-  return result;
+  return EngineText(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
 }
+
+std::string StringArgument(GPtrArray* arguments, guint index) { return TextArgument(arguments, index).c_str(); }
 
 JSCValue* Undefined(GPtrArray* arguments) { return jsc_value_new_undefined(ContextOf(arguments)); }
 
@@ -167,12 +180,12 @@ void Register(FrameBinding* binding, GPtrArray* arguments) {
 
 JSCValue* SendMessage(GPtrArray* arguments, FrameBinding* binding) {
   if (PageArgumentCount(arguments) == kRequestArgumentCount) {
-    SendToBrowser(binding, webkit_user_message_new(
-                               kRequestMessage, g_variant_new(kRequestParameters, StringArgument(arguments, 0).c_str(),
-                                                              StringArgument(arguments, 1).c_str(),
-                                                              StringArgument(arguments, 2).c_str(),
-                                                              StringArgument(arguments, 3).c_str(),
-                                                              guint64{binding->document}, binding->origin.c_str())));
+    EngineText uid = TextArgument(arguments, 0), key = TextArgument(arguments, 1), action = TextArgument(arguments, 2),
+               args = TextArgument(arguments, 3);
+    SendToBrowser(binding, webkit_user_message_new(kRequestMessage,
+                                                   g_variant_new(kRequestParameters, uid.c_str(), key.c_str(),
+                                                                 action.c_str(), args.c_str(),
+                                                                 guint64{binding->document}, binding->origin.c_str())));
   }
   return Undefined(arguments);
 }

@@ -59,8 +59,8 @@
   // becomes U+FFFD instead of ending the text there.
   var whole = function (s) {
     if (typeof s !== 'string') { return ''; }
+    if (s.isWellFormed) { return s.isWellFormed() ? s : s.toWellFormed(); }
     if (!/[\uD800-\uDFFF]/.test(s)) { return s; }
-    if (s.toWellFormed) { return s.toWellFormed(); }
     var out = '';
     for (var i = 0; i < s.length; i++) {
       var c = s.charCodeAt(i);
