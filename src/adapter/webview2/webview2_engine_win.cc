@@ -23,6 +23,7 @@
 #include "adapter/host_window_win.h"
 #include "adapter/page_error_log.h"
 #include "adapter/webview2/com_object_win.h"
+#include "adapter/webview2/engine_parts_win.h"
 #include "adapter/webview2/page_messages.h"
 #include "adapter/webview2/runtime_texts.h"
 #include "base2/file_path.h"
@@ -42,82 +43,6 @@ constexpr wchar_t kTaskWindowClass[] = L"QorAdapterTasks";
 constexpr wchar_t kPopupWindowClass[] = L"QorAdapterPopup";
 // A frame's documents kept for answers: older ones are long gone.
 constexpr size_t kDocumentsPerFrame = 16;
-
-std::string Utf8(const wchar_t* text) { return text ? platform::WideToUtf8(text) : std::string(); }
-
-// A string the SDK allocated, freed with CoTaskMemFree.
-class SdkString {
- public:
-  ~SdkString() { CoTaskMemFree(text_); }
-  LPWSTR* out() { return &text_; }
-  std::string utf8() const { return Utf8(text_); }
-  const wchar_t* get() const { return text_ ? text_ : L""; }
-
- private:
-  LPWSTR text_ = nullptr;
-};
-
-// The environment's options: the browser's arguments and language.
-class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOptions> {
- public:
-  EnvironmentOptions(std::wstring arguments, std::wstring language)
-      : arguments_(std::move(arguments)), language_(std::move(language)) {}
-
-  HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return Copy(arguments_, value); }
-  HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override { return Set(&arguments_, value); }
-  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return Copy(language_, value); }
-  HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override { return Set(&language_, value); }
-  HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override {
-    return Copy(L"", value);  // any runtime that has the interfaces we use
-  }
-  HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override {
-    if (!allow) return E_POINTER;
-    *allow = FALSE;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override { return S_OK; }
-
- private:
-  bool Answers(REFIID iid) const override { return IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions); }
-  static HRESULT Copy(const std::wstring& text, LPWSTR* value) {
-    if (!value) return E_POINTER;
-    *value = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
-    if (!*value) return E_OUTOFMEMORY;
-    wcscpy(*value, text.c_str());
-    return S_OK;
-  }
-  static HRESULT Set(std::wstring* field, LPCWSTR value) {
-    *field = value ? value : L"";
-    return S_OK;
-  }
-  std::wstring arguments_;
-  std::wstring language_;
-};
-
-// The engine settings that Chromium takes as command-line switches; the
-// others have no WebView2 equivalent (docs/dev/departures.md).
-std::wstring BrowserArguments(const EngineSettings& settings) {
-  std::wstring arguments;
-  auto add = [&](bool wanted, const wchar_t* argument) {
-    if (!wanted) return;
-    if (!arguments.empty()) arguments += L" ";
-    arguments += argument;
-  };
-  add(settings.ignore_certificate_errors, L"--ignore-certificate-errors");
-  add(!settings.use_proxy, L"--no-proxy-server");
-  add(settings.file_access_from_file_urls || settings.universal_access_from_file_urls,
-      L"--allow-file-access-from-files");
-  return arguments;
-}
-
-std::string DocumentsFolder() {
-  PWSTR path = nullptr;
-  std::string folder;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) folder = Utf8(path);
-  CoTaskMemFree(path);
-  return folder;
-}
 
 class WebView2Engine : public BrowserEngine {
  public:
@@ -775,7 +700,6 @@ class WebView2Engine : public BrowserEngine {
     if (chosen) DeliverToPage(id, document, uid, Utf8(path));
   }
 
-  static std::string WebErrorText(COREWEBVIEW2_WEB_ERROR_STATUS status);
 
   ClientHandler& handler_;
   EngineSettings settings_;
@@ -795,29 +719,6 @@ class WebView2Engine : public BrowserEngine {
   int next_id_ = 1;
   int next_frame_ = 1;
 };
-
-// The names WebView2 gives its errors, for the log's "ErrorText" line.
-std::string WebView2Engine::WebErrorText(COREWEBVIEW2_WEB_ERROR_STATUS status) {
-  switch (status) {
-    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT: return "CERTIFICATE_COMMON_NAME_IS_INCORRECT";
-    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED: return "CERTIFICATE_EXPIRED";
-    case COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS: return "CLIENT_CERTIFICATE_CONTAINS_ERRORS";
-    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED: return "CERTIFICATE_REVOKED";
-    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID: return "CERTIFICATE_IS_INVALID";
-    case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE: return "SERVER_UNREACHABLE";
-    case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT: return "TIMEOUT";
-    case COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE: return "ERROR_HTTP_INVALID_SERVER_RESPONSE";
-    case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED: return "CONNECTION_ABORTED";
-    case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET: return "CONNECTION_RESET";
-    case COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED: return "DISCONNECTED";
-    case COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT: return "CANNOT_CONNECT";
-    case COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED: return "HOST_NAME_NOT_RESOLVED";
-    case COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED: return "OPERATION_CANCELED";
-    case COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED: return "REDIRECT_FAILED";
-    case COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR: return "UNEXPECTED_ERROR";
-    default: return "UNKNOWN";
-  }
-}
 
 }  // namespace
 

@@ -1,0 +1,88 @@
+#include "adapter/webview2/engine_parts_win.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include "platform/wide_text_win.h"
+
+namespace Qor {
+namespace Adapter {
+namespace {
+
+HRESULT CopyOut(const std::wstring& text, LPWSTR* value) {
+  if (!value) return E_POINTER;
+  *value = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
+  if (!*value) return E_OUTOFMEMORY;
+  wcscpy(*value, text.c_str());
+  return S_OK;
+}
+
+}  // namespace
+
+std::string Utf8(const wchar_t* text) { return text ? platform::WideToUtf8(text) : std::string(); }
+
+HRESULT EnvironmentOptions::get_AdditionalBrowserArguments(LPWSTR* value) { return CopyOut(arguments_, value); }
+HRESULT EnvironmentOptions::put_AdditionalBrowserArguments(LPCWSTR value) {
+  arguments_ = value ? value : L"";
+  return S_OK;
+}
+HRESULT EnvironmentOptions::get_Language(LPWSTR* value) { return CopyOut(language_, value); }
+HRESULT EnvironmentOptions::put_Language(LPCWSTR value) {
+  language_ = value ? value : L"";
+  return S_OK;
+}
+// Any runtime that has the interfaces the engine uses.
+HRESULT EnvironmentOptions::get_TargetCompatibleBrowserVersion(LPWSTR* value) { return CopyOut(L"", value); }
+HRESULT EnvironmentOptions::get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) {
+  if (!allow) return E_POINTER;
+  *allow = FALSE;
+  return S_OK;
+}
+
+std::wstring BrowserArguments(const EngineSettings& settings) {
+  std::wstring arguments;
+  auto add = [&](bool wanted, const wchar_t* argument) {
+    if (!wanted) return;
+    if (!arguments.empty()) arguments += L" ";
+    arguments += argument;
+  };
+  add(settings.ignore_certificate_errors, L"--ignore-certificate-errors");
+  add(!settings.use_proxy, L"--no-proxy-server");
+  add(settings.file_access_from_file_urls || settings.universal_access_from_file_urls,
+      L"--allow-file-access-from-files");
+  return arguments;
+}
+
+std::string DocumentsFolder() {
+  PWSTR path = nullptr;
+  std::string folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) folder = Utf8(path);
+  CoTaskMemFree(path);
+  return folder;
+}
+
+std::string WebErrorText(COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  switch (status) {
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT: return "CERTIFICATE_COMMON_NAME_IS_INCORRECT";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED: return "CERTIFICATE_EXPIRED";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS: return "CLIENT_CERTIFICATE_CONTAINS_ERRORS";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED: return "CERTIFICATE_REVOKED";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID: return "CERTIFICATE_IS_INVALID";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE: return "SERVER_UNREACHABLE";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT: return "TIMEOUT";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE: return "ERROR_HTTP_INVALID_SERVER_RESPONSE";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED: return "CONNECTION_ABORTED";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET: return "CONNECTION_RESET";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED: return "DISCONNECTED";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT: return "CANNOT_CONNECT";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED: return "HOST_NAME_NOT_RESOLVED";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED: return "OPERATION_CANCELED";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED: return "REDIRECT_FAILED";
+    case COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR: return "UNEXPECTED_ERROR";
+    default: return "UNKNOWN";
+  }
+}
+
+
+}  // namespace Adapter
+}  // namespace Qor

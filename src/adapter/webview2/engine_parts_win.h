@@ -1,0 +1,69 @@
+#ifndef QOR_ADAPTER_WEBVIEW2_ENGINE_PARTS_WIN_H_
+#define QOR_ADAPTER_WEBVIEW2_ENGINE_PARTS_WIN_H_
+
+// The WebView2 engine's small parts: the SDK's strings, the environment's
+// options, the browser's arguments, and names for the runtime's numbers.
+#include <windows.h>
+
+#include <WebView2.h>
+
+#include <string>
+
+#include "adapter/client_decisions.h"
+#include "adapter/webview2/com_object_win.h"
+
+namespace Qor {
+namespace Adapter {
+
+std::string Utf8(const wchar_t* text);
+
+// A string the SDK allocated, freed with CoTaskMemFree.
+class SdkString {
+ public:
+  SdkString() = default;
+  SdkString(const SdkString&) = delete;
+  SdkString& operator=(const SdkString&) = delete;
+  ~SdkString() { CoTaskMemFree(text_); }
+  LPWSTR* out() { return &text_; }
+  std::string utf8() const { return Utf8(text_); }
+  const wchar_t* get() const { return text_ ? text_ : L""; }
+
+ private:
+  LPWSTR text_ = nullptr;
+};
+
+// The environment's options: the browser's arguments and language.
+class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOptions> {
+ public:
+  EnvironmentOptions(std::wstring arguments, std::wstring language)
+      : arguments_(std::move(arguments)), language_(std::move(language)) {}
+
+  HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override;
+  HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override;
+  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override;
+  HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override;
+  HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override;
+  HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override;
+  HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override { return S_OK; }
+
+ private:
+  bool Answers(REFIID iid) const override { return IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions); }
+  std::wstring arguments_;
+  std::wstring language_;
+};
+
+// The engine settings that Chromium takes as command-line switches; the
+// others have no WebView2 equivalent (docs/dev/departures.md).
+std::wstring BrowserArguments(const EngineSettings& settings);
+
+// The user's documents folder (UTF-8); "" when unknown.
+std::string DocumentsFolder();
+
+// The name WebView2 gives an error, for the log's "errorText" line.
+std::string WebErrorText(COREWEBVIEW2_WEB_ERROR_STATUS status);
+
+}  // namespace Adapter
+}  // namespace Qor
+
+#endif  // QOR_ADAPTER_WEBVIEW2_ENGINE_PARTS_WIN_H_
