@@ -74,13 +74,19 @@ void AppendUtf8(std::string& out, char32_t code) {
 
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out(text.size(), u'\0');  // never more code units than bytes
+  char16_t* units_out = &out[0];
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
   size_t units = 0;
   bool valid = true;
   for (size_t pos = 0; pos < text.size();) {
-    // Runs of ASCII, the common case (large payloads), in a tight loop.
+    // Runs of ASCII, the common case (large payloads), in a loop the
+    // compiler vectorises.
     size_t run = pos;
-    while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
-    for (; pos < run; ++pos) out[units++] = static_cast<char16_t>(text[pos]);
+    while (run < text.size() && bytes[run] < 0x80) ++run;
+    char16_t* to = units_out + units;
+    for (size_t i = 0; i < run - pos; ++i) to[i] = bytes[pos + i];
+    units += run - pos;
+    pos = run;
     if (pos == text.size()) break;
     char32_t code = DecodeUtf8(text, pos, valid);
     if (code >= 0x10000) {
@@ -104,7 +110,10 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     if (run > i) {
       size_t at = out.size();
       out.resize(at + (run - i));
-      for (; i < run; ++i) out[at++] = static_cast<char>(text[i]);
+      char* to = &out[at];
+      const char16_t* from = text.data() + i;
+      for (size_t k = 0; k < run - i; ++k) to[k] = static_cast<char>(from[k]);
+      i = run;
       continue;
     }
     char32_t unit = text[i];
