@@ -482,8 +482,10 @@ class WebView2Engine : public BrowserEngine {
     args->get_NavigationId(&navigation);
     Browser& browser = found->second;
     if (browser.navigations.size() > 64) browser.navigations.clear();  // ones that never completed
+    // The main frame's documents are not forgotten here: a navigation may
+    // turn into a download and leave the page, whose answers must still come.
+    // The script drops an answer for a document that is gone.
     browser.navigations[navigation] = uri.utf8();
-    Forget(browser, 0);  // the main frame's documents go with the navigation
   }
 
   void OnNavigationCompleted(int id, ICoreWebView2NavigationCompletedEventArgs* args) {
