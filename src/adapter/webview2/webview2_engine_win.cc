@@ -377,20 +377,28 @@ class WebView2Engine : public BrowserEngine {
       DestroyWindow(found->second.window);  // WM_DESTROY comes back to OnPopupGone
       return;
     }
+    Release(found);
+  }
+
+  void OnPopupGone(HWND window) {
+    auto found = BrowserOfWindow(window);
+    if (found != browsers_.end()) Release(found);
+  }
+
+  // The browser's controller closes and the books hear of it; the loop ends with the last browser.
+  void Release(std::map<int, Browser>::iterator found) {
+    int id = found->first;
     found->second.controller->Close();
     browsers_.erase(found);
     if (handler_.book().OnBeforeClose(id)) QuitMessageLoop();
   }
 
-  void OnPopupGone(HWND window) {
-    for (auto& [id, browser] : browsers_) {
-      if (browser.window != window) continue;
-      int gone = id;
-      browser.controller->Close();
-      browsers_.erase(gone);
-      if (handler_.book().OnBeforeClose(gone)) QuitMessageLoop();
-      return;
+  // The pop-up browser in `window`, or browsers_.end().
+  std::map<int, Browser>::iterator BrowserOfWindow(HWND window) {
+    for (auto it = browsers_.begin(); it != browsers_.end(); ++it) {
+      if (it->second.window == window) return it;
     }
+    return browsers_.end();
   }
 
   void OnPageMessage(int id, int frame, ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -546,9 +554,7 @@ class WebView2Engine : public BrowserEngine {
                                     return S_OK;
                                   }
                                   int id = SetUp(controller, window);
-                                  RECT bounds;
-                                  GetClientRect(window, &bounds);
-                                  controller->put_Bounds(bounds);
+                                  FitPopup(window);
                                   kept->put_NewWindow(browsers_[id].view.Get());
                                   kept->put_Handled(TRUE);
                                   ShowWindow(window, SW_SHOW);
@@ -590,12 +596,11 @@ class WebView2Engine : public BrowserEngine {
   }
 
   void FitPopup(HWND window) {
-    for (auto& [id, browser] : browsers_) {
-      if (browser.window != window) continue;
-      RECT bounds;
-      GetClientRect(window, &bounds);
-      browser.controller->put_Bounds(bounds);
-    }
+    auto found = BrowserOfWindow(window);
+    if (found == browsers_.end()) return;
+    RECT bounds;
+    GetClientRect(window, &bounds);
+    found->second.controller->put_Bounds(bounds);
   }
 
   void OnKey(int id, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
