@@ -1,10 +1,46 @@
 #include "base2/text_convert.h"
 
+#include <cstdint>
+#include <cstring>
+
+#if defined(__has_attribute)
+#if __has_attribute(no_sanitize_address)
+#define QOR_NOT_ADDRESS_SANITIZED __attribute__((no_sanitize_address))
+#endif
+#endif
+#ifndef QOR_NOT_ADDRESS_SANITIZED
+#define QOR_NOT_ADDRESS_SANITIZED
+#endif
 
 namespace base2 {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+
+// Texts are scanned a machine word at a time; ASCII is converted in blocks
+// of 16 characters, a size every vector unit handles in one or two steps.
+using Word = uint64_t;
+typedef Word __attribute__((may_alias)) AliasedWord;
+constexpr size_t kUnitsPerWord = sizeof(Word) / sizeof(char16_t);
+constexpr size_t kBlock = 16;
+constexpr Word kAsciiBytes = 0x8080808080808080u;  // set in any byte not ASCII
+constexpr Word kAsciiUnits = 0xFF80FF80FF80FF80u;  // set in any unit not ASCII
+
+// True when one of the four units in `word` is zero.
+bool HasZeroUnit(Word word) { return ((word - 0x0001000100010001u) & ~word & 0x8000800080008000u) != 0; }
+
+// True when the kBlock characters at `block` are all ASCII; `high` has the
+// bits that only other characters set.
+template <typename Unit>
+bool IsAsciiBlock(const Unit* block, Word high) {
+  Word any = 0;
+  for (size_t i = 0; i < kBlock * sizeof(Unit) / sizeof(Word); ++i) {
+    Word word;
+    std::memcpy(&word, block + i * sizeof(Word) / sizeof(Unit), sizeof word);
+    any |= word;
+  }
+  return (any & high) == 0;
+}
 
 // Decodes one character at `pos`, advancing it; returns kReplacement for an
 // invalid sequence (consuming one byte) and sets `valid` to false.
@@ -79,22 +115,22 @@ std::u16string Utf8ToUtf16(std::string_view text) {
   size_t units = 0;
   bool valid = true;
   for (size_t pos = 0; pos < text.size();) {
-    // Runs of ASCII, the common case (large payloads), in a loop the
-    // compiler vectorises.
-    size_t run = pos;
-    while (run < text.size() && bytes[run] < 0x80) ++run;
-    char16_t* to = units_out + units;
-    for (size_t i = 0; i < run - pos; ++i) to[i] = bytes[pos + i];
-    units += run - pos;
-    pos = run;
+    // Runs of ASCII, the common case (large payloads): checked a block at a
+    // time and widened in a loop the compiler vectorises.
+    while (text.size() - pos >= kBlock && IsAsciiBlock(bytes + pos, kAsciiBytes)) {
+      for (size_t i = 0; i < kBlock; ++i) units_out[units + i] = bytes[pos + i];
+      units += kBlock;
+      pos += kBlock;
+    }
+    for (; pos < text.size() && bytes[pos] < 0x80; ++pos) units_out[units++] = bytes[pos];
     if (pos == text.size()) break;
     char32_t code = DecodeUtf8(text, pos, valid);
     if (code >= 0x10000) {
       code -= 0x10000;
-      out[units++] = static_cast<char16_t>(0xD800 + (code >> 10));
-      out[units++] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+      units_out[units++] = static_cast<char16_t>(0xD800 + (code >> 10));
+      units_out[units++] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
     } else {
-      out[units++] = static_cast<char16_t>(code);
+      units_out[units++] = static_cast<char16_t>(code);
     }
   }
   out.resize(units);
@@ -104,15 +140,16 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
+  const char16_t* units = text.data();
   for (size_t i = 0; i < text.size();) {
     size_t run = i;
-    while (run < text.size() && text[run] < 0x80) ++run;
+    while (text.size() - run >= kBlock && IsAsciiBlock(units + run, kAsciiUnits)) run += kBlock;
+    while (run < text.size() && units[run] < 0x80) ++run;
     if (run > i) {
       size_t at = out.size();
       out.resize(at + (run - i));
       char* to = &out[at];
-      const char16_t* from = text.data() + i;
-      for (size_t k = 0; k < run - i; ++k) to[k] = static_cast<char>(from[k]);
+      for (size_t k = 0; k < run - i; ++k) to[k] = static_cast<char>(units[i + k]);
       i = run;
       continue;
     }
@@ -130,6 +167,30 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     }
   }
   return out;
+}
+
+// Reads whole aligned words, as the C library's strlen does: the word that
+// holds the terminator may reach past it, never past its page. The address
+// sanitizer would report those bytes, so this function is not instrumented.
+QOR_NOT_ADDRESS_SANITIZED size_t Utf16Length(const char16_t* text) {
+  const char16_t* at = text;
+  for (; reinterpret_cast<uintptr_t>(at) % sizeof(Word) != 0; ++at) {
+    if (*at == 0) return static_cast<size_t>(at - text);
+  }
+  while (!HasZeroUnit(*reinterpret_cast<const AliasedWord*>(at))) at += kUnitsPerWord;
+  while (*at != 0) ++at;
+  return static_cast<size_t>(at - text);
+}
+
+size_t Utf16LengthWithin(const char16_t* text, size_t limit) {
+  size_t length = 0;
+  for (; limit - length >= kUnitsPerWord; length += kUnitsPerWord) {
+    Word word;
+    std::memcpy(&word, text + length, sizeof word);
+    if (HasZeroUnit(word)) break;
+  }
+  while (length < limit && text[length] != 0) ++length;
+  return length;
 }
 
 bool IsValidUtf8(std::string_view text) {

@@ -12,6 +12,13 @@ std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 bool IsValidUtf8(std::string_view text);
 
+// The length in units of a zero-terminated UTF-16 text, as
+// std::char_traits<char16_t>::length but a word at a time: texts that cross
+// the C interfaces can be megabytes long.
+size_t Utf16Length(const char16_t* text);
+// The same for a text that may lack its terminator: at most `limit`.
+size_t Utf16LengthWithin(const char16_t* text, size_t limit);
+
 // The longest prefix of at most `max_bytes` bytes that does not split a
 // UTF-8 character.
 std::string CutUtf8(std::string_view text, size_t max_bytes);

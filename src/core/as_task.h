@@ -16,7 +16,7 @@ class AsTask {
 
 class AsTaskFactory {
  public:
-  // Holds a callable and four values; Run() calls it with copies of them.
+  // Holds a callable and four values; Run(), called once, hands them over.
   template <typename A1, typename A2, typename A3, typename A4>
   class InnerTask3 : public AsTask {
    public:
@@ -27,7 +27,7 @@ class AsTaskFactory {
           a4_(std::move(a4)) {}
 
     void Run() override {
-      if (callable_) callable_(a1_, a2_, a3_, a4_);
+      if (callable_) callable_(std::move(a1_), std::move(a2_), std::move(a3_), std::move(a4_));
     }
 
    private:

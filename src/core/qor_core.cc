@@ -139,11 +139,12 @@ int StopCore() {
 void HandleRequest(const char* uid, const char* plugin_key, const char* action_key, const PlnChar* args) {
   std::string key = plugin_key ? plugin_key : "";
   std::string action = action_key ? action_key : "";
+  std::u16string arguments = args ? std::u16string(args, base2::Utf16Length(args)) : std::u16string();
   if (key == "waveform" && action == "setplayvol") {
-    QorCore::GetInstance().SynNotify(uid ? uid : "", key, action, args ? args : u"");
+    QorCore::GetInstance().SynNotify(uid ? uid : "", key, action, std::move(arguments));
     return;
   }
-  QorCore::GetInstance().AsyncNotify(uid ? uid : "", key, action, args ? args : u"");
+  QorCore::GetInstance().AsyncNotify(uid ? uid : "", key, action, std::move(arguments));
 }
 
 void ForwardResult(const std::string& uid, const std::u16string& answer) {

@@ -152,11 +152,11 @@ std::u16string QorCorePlnManager::CallPlugin(const std::string& path, const std:
   AnswerBuffer buffer;
   int32_t answer_bytes = 0;
   process(action_key.c_str(), args.c_str(), buffer.get(), &answer_bytes);
-  // The length the module reported ends the answer, whatever it wrote.
+  // The length the module reported ends the answer, whatever it wrote, and
+  // so does a zero unit before it.
   size_t end = answer_bytes > 0 ? static_cast<size_t>(answer_bytes) / sizeof(PlnChar) : 0;
   if (end > kMaxAnswerUnits) end = kMaxAnswerUnits;
-  buffer.get()[end] = u'\0';
-  return std::u16string(buffer.get());
+  return std::u16string(buffer.get(), base2::Utf16LengthWithin(buffer.get(), end));
 }
 
 void QorCorePlnManager::SetNotificationSink(NotificationSink sink) { sink_.store(sink); }
@@ -176,7 +176,9 @@ void PLN_CALL QorCorePlnManager::HostWLog(int level, const PlnChar* text) {
 
 void PLN_CALL QorCorePlnManager::HostExecCallback(const char* uid, const PlnChar* text) {
   try {
-    if (NotificationSink sink = GetInstance().sink_.load()) sink(uid ? uid : "", text ? text : u"");
+    if (NotificationSink sink = GetInstance().sink_.load()) {
+      sink(uid ? uid : "", text ? std::u16string(text, base2::Utf16Length(text)) : std::u16string());
+    }
   } catch (...) {
     // Nothing may cross back into the module.
   }

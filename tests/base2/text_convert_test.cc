@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/system_text.h"
 
 namespace base2 {
@@ -25,6 +28,41 @@ TEST(TextConvertTest, LongAsciiRunsWithOtherCharactersBetweenThem) {
   EXPECT_EQ(Utf8ToUtf16(utf8), utf16);
   EXPECT_EQ(Utf16ToUtf8(utf16), "\xE8\x80\x83" + run + "\xF0\x9F\x98\x80" + run + "\xEF\xBF\xBD" + run + "\xC3\xA9");
   EXPECT_EQ(Utf16ToUtf8(run16 + std::u16string(1, u'\xDC00') + run16), run + "\xEF\xBF\xBD" + run);
+}
+
+// The fast roads work on blocks: a character that is not ASCII at any
+// place of a block, and texts ending anywhere in one.
+TEST(TextConvertTest, OtherCharactersAtEveryPlaceOfABlock) {
+  for (size_t size = 0; size <= 40; ++size) {
+    for (size_t at = 0; at <= size; ++at) {
+      std::string utf8(size, 'a');
+      std::u16string utf16(size, u'a');
+      utf8.insert(at, "\xC3\xA9");
+      utf16.insert(at, u"\u00E9");
+      ASSERT_EQ(Utf8ToUtf16(utf8), utf16) << size << " " << at;
+      ASSERT_EQ(Utf16ToUtf8(utf16), utf8) << size << " " << at;
+    }
+  }
+}
+
+// Lengths are read a word at a time from aligned addresses: every start
+// within a word, every length around a few words, a zero unit wherever.
+TEST(TextConvertTest, LengthsOfTextsAtEveryAlignment) {
+  alignas(16) char16_t buffer[64];
+  for (size_t start = 0; start < 8; ++start) {
+    for (size_t length = 0; length < 40; ++length) {
+      std::fill(std::begin(buffer), std::end(buffer), u'\xFFFF');
+      char16_t* text = buffer + start;
+      std::fill(text, text + length, u'\x0100');  // zero low bytes must not count
+      text[length] = 0;
+      ASSERT_EQ(Utf16Length(text), length) << start << " " << length;
+      ASSERT_EQ(Utf16LengthWithin(text, length + 1), length);
+      ASSERT_EQ(Utf16LengthWithin(text, length), length);
+      if (length > 0) {
+        ASSERT_EQ(Utf16LengthWithin(text, length - 1), length - 1);
+      }
+    }
+  }
 }
 
 TEST(TextConvertTest, InvalidInputBecomesReplacementCharacters) {

@@ -37,6 +37,7 @@ TEST_F(CoreTest, AnswerBufferEdges) {
   EXPECT_EQ(full.front(), u'a');
   EXPECT_EQ(full.back(), static_cast<char16_t>(u'a' + (kMaxAnswerUnits - 1) % 26));
   EXPECT_EQ(Ask("buf-zero", "zerolen", "any"), u"");  // written, but its length left at 0
+  EXPECT_EQ(Ask("buf-nul", "zerolen", "inner"), u"ab");  // a zero unit ends it first
 }
 
 TEST_F(CoreTest, MissingModuleIsAnsweredThenFoundOnceInstalled) {
