@@ -1,7 +1,10 @@
 #include "base2/text_convert.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+
+#include "base2/ascii_blocks.h"
 
 #if defined(__has_attribute)
 #if __has_attribute(no_sanitize_address)
@@ -17,30 +20,13 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Texts are scanned a machine word at a time; ASCII is converted in blocks
-// of 16 characters, a size every vector unit handles in one or two steps.
+// UTF-16 lengths are found a machine word at a time.
 using Word = uint64_t;
 typedef Word __attribute__((may_alias)) AliasedWord;
 constexpr size_t kUnitsPerWord = sizeof(Word) / sizeof(char16_t);
-constexpr size_t kBlock = 16;
-constexpr Word kAsciiBytes = 0x8080808080808080u;  // set in any byte not ASCII
-constexpr Word kAsciiUnits = 0xFF80FF80FF80FF80u;  // set in any unit not ASCII
 
 // True when one of the four units in `word` is zero.
 bool HasZeroUnit(Word word) { return ((word - 0x0001000100010001u) & ~word & 0x8000800080008000u) != 0; }
-
-// True when the kBlock characters at `block` are all ASCII; `high` has the
-// bits that only other characters set.
-template <typename Unit>
-bool IsAsciiBlock(const Unit* block, Word high) {
-  Word any = 0;
-  for (size_t i = 0; i < kBlock * sizeof(Unit) / sizeof(Word); ++i) {
-    Word word;
-    std::memcpy(&word, block + i * sizeof(Word) / sizeof(Unit), sizeof word);
-    any |= word;
-  }
-  return (any & high) == 0;
-}
 
 // Decodes one character at `pos`, advancing it; returns kReplacement for an
 // invalid sequence (consuming one byte) and sets `valid` to false.
@@ -88,49 +74,62 @@ char32_t DecodeUtf8(std::string_view text, size_t& pos, bool& valid) {
   return code;
 }
 
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+// The character at `i` of a UTF-16 text, advancing `i`; a lone surrogate
+// reads as kReplacement.
+char32_t DecodeUtf16(std::u16string_view text, size_t& i) {
+  char32_t unit = text[i++];
+  if (unit < 0xD800 || unit > 0xDFFF) return unit;
+  if (unit <= 0xDBFF && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
+    return 0x10000 + ((unit - 0xD800) << 10) + (text[i++] - 0xDC00);
   }
+  return kReplacement;
+}
+
+size_t Utf8Size(char32_t code) { return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4; }
+
+char* WriteUtf8(char* to, char32_t code) {
+  switch (Utf8Size(code)) {
+    case 1:
+      *to++ = static_cast<char>(code);
+      break;
+    case 2:
+      *to++ = static_cast<char>(0xC0 | (code >> 6));
+      *to++ = static_cast<char>(0x80 | (code & 0x3F));
+      break;
+    case 3:
+      *to++ = static_cast<char>(0xE0 | (code >> 12));
+      *to++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      *to++ = static_cast<char>(0x80 | (code & 0x3F));
+      break;
+    default:
+      *to++ = static_cast<char>(0xF0 | (code >> 18));
+      *to++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+      *to++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      *to++ = static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return to;
 }
 
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out(text.size(), u'\0');  // never more code units than bytes
-  char16_t* units_out = &out[0];
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
   size_t units = 0;
   bool valid = true;
   for (size_t pos = 0; pos < text.size();) {
-    // Runs of ASCII, the common case (large payloads): checked a block at a
-    // time and widened in a loop the compiler vectorises.
-    while (text.size() - pos >= kBlock && IsAsciiBlock(bytes + pos, kAsciiBytes)) {
-      for (size_t i = 0; i < kBlock; ++i) units_out[units + i] = bytes[pos + i];
-      units += kBlock;
-      pos += kBlock;
+    if (text.size() - pos >= kAsciiBlock && WidenAsciiBlock(bytes + pos, &out[units])) {
+      pos += kAsciiBlock;
+      units += kAsciiBlock;
+      continue;
     }
-    for (; pos < text.size() && bytes[pos] < 0x80; ++pos) units_out[units++] = bytes[pos];
-    if (pos == text.size()) break;
     char32_t code = DecodeUtf8(text, pos, valid);
     if (code >= 0x10000) {
       code -= 0x10000;
-      units_out[units++] = static_cast<char16_t>(0xD800 + (code >> 10));
-      units_out[units++] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+      out[units++] = static_cast<char16_t>(0xD800 + (code >> 10));
+      out[units++] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
     } else {
-      units_out[units++] = static_cast<char16_t>(code);
+      out[units++] = static_cast<char16_t>(code);
     }
   }
   out.resize(units);
@@ -138,34 +137,22 @@ std::u16string Utf8ToUtf16(std::string_view text) {
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  const char16_t* units = text.data();
+  // Every unit makes at least one byte, so ASCII, the common case, fits at
+  // once; `out` always has room for a byte for each unit still to come.
+  std::string out(text.size(), '\0');
+  size_t at = 0;
   for (size_t i = 0; i < text.size();) {
-    size_t run = i;
-    while (text.size() - run >= kBlock && IsAsciiBlock(units + run, kAsciiUnits)) run += kBlock;
-    while (run < text.size() && units[run] < 0x80) ++run;
-    if (run > i) {
-      size_t at = out.size();
-      out.resize(at + (run - i));
-      char* to = &out[at];
-      for (size_t k = 0; k < run - i; ++k) to[k] = static_cast<char>(units[i + k]);
-      i = run;
+    if (text.size() - i >= kAsciiBlock && NarrowAsciiBlock(text.data() + i, &out[at])) {
+      i += kAsciiBlock;
+      at += kAsciiBlock;
       continue;
     }
-    char32_t unit = text[i];
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-      i += 2;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      AppendUtf8(out, kReplacement);
-      ++i;
-    } else {
-      AppendUtf8(out, unit);
-      ++i;
-    }
+    char32_t code = DecodeUtf16(text, i);
+    size_t needed = at + Utf8Size(code) + (text.size() - i);
+    if (needed > out.size()) out.resize(std::max(needed, out.size() + out.size() / 2));
+    at = static_cast<size_t>(WriteUtf8(&out[at], code) - out.data());
   }
+  out.resize(at);
   return out;
 }
 
