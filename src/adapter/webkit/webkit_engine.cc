@@ -124,10 +124,12 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     gtk_box_pack_start(GTK_BOX(host_), GTK_WIDGET(view), TRUE, TRUE, 0);
     if (early_automation_view_) g_object_unref(early_automation_view_);  // the box holds it now
     early_automation_view_ = nullptr;
+    Register(view, nullptr);
+    // The page's process starts with the load: first, so that it starts
+    // while this process sets up drawing for the view.
+    Load(view, url);
     gtk_widget_show_all(host_);
     gtk_widget_grab_focus(GTK_WIDGET(view));  // keys go to the page
-    Register(view, nullptr);
-    Load(view, url);
   }
 
   void RunMessageLoop() override {
