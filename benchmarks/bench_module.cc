@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "base2/text_convert.h"
 #include "common/pln_interface.h"
 
 namespace {
@@ -23,9 +24,7 @@ PLN_EXPORT int PLN_CALL PlnOnProcessMessage(const char* action, const PlnChar* a
                                             int32_t* answer_bytes) {
   std::string name = action;
   if (name == "size") {
-    size_t length = 0;
-    while (args[length]) ++length;
-    std::string digits = std::to_string(length);
+    std::string digits = std::to_string(base2::Utf16Length(args));
     for (size_t i = 0; i < digits.size(); ++i) answer[i] = static_cast<PlnChar>(digits[i]);
     answer[digits.size()] = 0;
     *answer_bytes = static_cast<int32_t>(digits.size() * sizeof(PlnChar));

@@ -25,7 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRuns = 3;
+// Starts of each program; the figures are their medians.
+constexpr int kRuns = 5;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream stream(path);
@@ -151,11 +152,21 @@ int main() {
 
   std::vector<double> p50, p99, start, floor_p50, floor_start;
   std::map<long, std::vector<double>> payload, floor_payload;
+  const std::vector<std::string> shell_command = {(program / "shell").string()};
+  const std::vector<std::string> floor_command = {(bench_dir / "bridge_floor").string(),
+                                                  (program / "packages/bench/index.html").string(),
+                                                  (bench_dir / "floor-extensions").string()};
   for (int i = 0; i < kRuns; ++i) {
-    Run shell = Measure({(program / "shell").string()}, scratch);
-    Run floor = Measure({(bench_dir / "bridge_floor").string(), (program / "packages/bench/index.html").string(),
-                         (bench_dir / "floor-extensions").string()},
-                        scratch);
+    // Which program goes first alternates, so that neither always starts
+    // right after the other one's exit.
+    Run shell, floor;
+    if (i % 2 == 0) {
+      shell = Measure(shell_command, scratch);
+      floor = Measure(floor_command, scratch);
+    } else {
+      floor = Measure(floor_command, scratch);
+      shell = Measure(shell_command, scratch);
+    }
     if (shell.p50_us < 0 || floor.p50_us < 0) {
       std::fprintf(stderr, "bridge bench: a run gave no figures\n");
       return 1;

@@ -18,10 +18,10 @@ namespace {
 constexpr size_t kMaxThreads = 256;
 // An idle thread ends after this long without work.
 constexpr auto kIdleTimeout = std::chrono::seconds(20);
-// Before sleeping, an idle thread looks for new work this many times: a
-// request that follows the last answer within microseconds (a page asking
-// again) is then taken without a sleep and a wake-up.
-constexpr int kSpinsBeforeSleep = 20000;
+// Before sleeping, an idle thread looks for new work this long: a request
+// that follows the last answer within microseconds (a page asking again) is
+// then taken without a sleep and a wake-up.
+constexpr auto kSpinBeforeSleep = std::chrono::microseconds(300);
 
 class GrowingPool {
  public:
@@ -76,8 +76,13 @@ class GrowingPool {
         bool spinner = false;
         if (spinning_.compare_exchange_strong(spinner, true)) {
           lock.unlock();
-          for (int spin = 0; spin < kSpinsBeforeSleep && queued_.load(std::memory_order_acquire) == 0; ++spin) {
-            if (spin % 64 == 63) std::this_thread::yield();  // now and then give the processor away
+          // It gives the processor away between looks: on a machine with
+          // few cores the page's and the UI's threads need it most.
+          auto until = std::chrono::steady_clock::now() + kSpinBeforeSleep;
+          for (int spin = 1; queued_.load(std::memory_order_acquire) == 0; ++spin) {
+            if (spin % 4 != 0) continue;
+            std::this_thread::yield();
+            if (std::chrono::steady_clock::now() >= until) break;
           }
           spinning_.store(false);
           lock.lock();
