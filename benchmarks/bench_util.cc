@@ -14,6 +14,8 @@ double Percentile(std::vector<double>& samples, double p) {
   return samples[std::min(index, samples.size() - 1)];
 }
 
+double Median(std::vector<double> samples) { return Percentile(samples, 50); }
+
 double PeakRssMib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);

@@ -21,6 +21,21 @@ double PeakRssMib();
 
 void PrintFigure(const std::string& name, double value, const std::string& unit);
 
+double Median(std::vector<double> samples);
+
+// Runs `a` then `b` in even rounds and `b` then `a` in odd ones, so that
+// neither always runs right after the other.
+template <typename A, typename B>
+void InAlternatingOrder(int round, A a, B b) {
+  if (round % 2 == 0) {
+    a();
+    b();
+  } else {
+    b();
+    a();
+  }
+}
+
 }  // namespace bench
 
 #endif  // QOR_BENCH_BENCH_UTIL_H_

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -33,11 +32,6 @@ std::string ReadFile(const fs::path& path) {
   std::ostringstream text;
   text << stream.rdbuf();
   return text.str();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 long long NowNanos() {
@@ -157,16 +151,9 @@ int main() {
                                                   (program / "packages/bench/index.html").string(),
                                                   (bench_dir / "floor-extensions").string()};
   for (int i = 0; i < kRuns; ++i) {
-    // Which program goes first alternates, so that neither always starts
-    // right after the other one's exit.
     Run shell, floor;
-    if (i % 2 == 0) {
-      shell = Measure(shell_command, scratch);
-      floor = Measure(floor_command, scratch);
-    } else {
-      floor = Measure(floor_command, scratch);
-      shell = Measure(shell_command, scratch);
-    }
+    bench::InAlternatingOrder(
+        i, [&] { shell = Measure(shell_command, scratch); }, [&] { floor = Measure(floor_command, scratch); });
     if (shell.p50_us < 0 || floor.p50_us < 0) {
       std::fprintf(stderr, "bridge bench: a run gave no figures\n");
       return 1;
@@ -181,19 +168,19 @@ int main() {
       floor_payload[size].push_back(floor.payload_ms[size]);
     }
   }
-  bench::PrintFigure("bridge.rtt_p50_us", Median(p50), "us");
-  bench::PrintFigure("bridge.rtt_p99_us", Median(p99), "us");
-  bench::PrintFigure("bridge.floor_p50_us", Median(floor_p50), "us");
-  bench::PrintFigure("bridge.rtt_ratio", Median(p50) / Median(floor_p50), "x");
-  bench::PrintFigure("bridge.start_ms", Median(start), "ms");
-  bench::PrintFigure("bridge.start_ratio", Median(start) / Median(floor_start), "x");
+  bench::PrintFigure("bridge.rtt_p50_us", bench::Median(p50), "us");
+  bench::PrintFigure("bridge.rtt_p99_us", bench::Median(p99), "us");
+  bench::PrintFigure("bridge.floor_p50_us", bench::Median(floor_p50), "us");
+  bench::PrintFigure("bridge.rtt_ratio", bench::Median(p50) / bench::Median(floor_p50), "x");
+  bench::PrintFigure("bridge.start_ms", bench::Median(start), "ms");
+  bench::PrintFigure("bridge.start_ratio", bench::Median(start) / bench::Median(floor_start), "x");
   // A round trip moves the payload twice, arguments up and the answer down;
   // 16 MiB goes up only (a module answers at most 8 Mi UTF-16 units).
   for (long size : kPayloadSizes) {
     std::string name = "bridge.payload_" + (size < 1048576 ? std::to_string(size / 1024) + "kib"
                                                             : std::to_string(size / 1048576) + "mib") +
                        (size == 16777216 ? "_up" : "");
-    double ms = Median(payload[size]), floor_ms = Median(floor_payload[size]);
+    double ms = bench::Median(payload[size]), floor_ms = bench::Median(floor_payload[size]);
     double moved_mib = (size == 16777216 ? 1.0 : 2.0) * static_cast<double>(size) / 1048576.0;
     bench::PrintFigure(name + "_ms", ms, "ms");
     bench::PrintFigure(name + "_mib_per_s", moved_mib / (ms / 1000), "MiB/s");

@@ -41,7 +41,6 @@ std::u16string Ask(const char* action, const std::string& args) {
   return *g_answer;
 }
 
-double Median(std::vector<double> samples) { return bench::Percentile(samples, 50); }
 
 }  // namespace
 
@@ -78,17 +77,12 @@ int main() {
   auto output = [&] { return Ask("output", "{\"res\":\"" + source + "\",\"dis\":\"" + ours + "\"}") == u"1"; };
   for (int round = 0; round < 6; ++round) {
     double cp_us = 0, ours_us = 0;
-    if (round % 2 == 0) {
-      cp_us = timed(cp, theirs);
-      ours_us = timed(output, ours);
-    } else {
-      ours_us = timed(output, ours);
-      cp_us = timed(cp, theirs);
-    }
+    bench::InAlternatingOrder(
+        round, [&] { cp_us = timed(cp, theirs); }, [&] { ours_us = timed(output, ours); });
     if (cp_us < 0 || ours_us < 0) return 1;
     ratios.push_back(ours_us / cp_us);
   }
-  bench::PrintFigure("caddo.copy_ratio", Median(ratios), "x");
+  bench::PrintFigure("caddo.copy_ratio", bench::Median(ratios), "x");
 
   std::vector<double> latencies;
   std::string getsize = "{\"res\":\"" + source + "\"}";
@@ -97,7 +91,7 @@ int main() {
     if (Ask("getsize", getsize) != u"1048576") return 1;
     if (i >= 500) latencies.push_back(bench::MicrosSince(start));
   }
-  bench::PrintFigure("caddo.getsize_p50_us", Median(latencies), "us");
+  bench::PrintFigure("caddo.getsize_p50_us", bench::Median(latencies), "us");
   std::remove(source.c_str());
   rmdir(folder.c_str());
   return 0;

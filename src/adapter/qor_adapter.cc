@@ -139,8 +139,7 @@ void* HostWindow() {
 int SendResponse(const char* uid, const PlnChar* text) {
   QorAdapter* adapter = g_adapter.load();
   if (!adapter) return 0;
-  adapter->engine->SendResponse(uid ? uid : "",
-                                text ? std::u16string_view(text, base2::Utf16Length(text)) : std::u16string_view());
+  adapter->engine->SendResponse(uid ? uid : "", base2::Utf16View(text));
   return 1;
 }
 

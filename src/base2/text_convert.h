@@ -18,6 +18,10 @@ bool IsValidUtf8(std::string_view text);
 size_t Utf16Length(const char16_t* text);
 // The same for a text that may lack its terminator: at most `limit`.
 size_t Utf16LengthWithin(const char16_t* text, size_t limit);
+// A zero-terminated UTF-16 text handed over a C interface; null reads as "".
+inline std::u16string_view Utf16View(const char16_t* text) {
+  return text ? std::u16string_view(text, Utf16Length(text)) : std::u16string_view();
+}
 
 // The longest prefix of at most `max_bytes` bytes that does not split a
 // UTF-8 character.

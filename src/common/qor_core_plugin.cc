@@ -87,7 +87,7 @@ std::unique_ptr<base2::Json> DeserializeJson(std::string text) {
 namespace qor_plugin {
 
 std::optional<std::string> ReadArgsMember(const PlnChar* args, const char* name) {
-  std::unique_ptr<base2::Json> object = DeserializeJson(base2::Utf16ToUtf8(args ? args : u""));
+  std::unique_ptr<base2::Json> object = DeserializeJson(base2::Utf16ToUtf8(base2::Utf16View(args)));
   if (!object) return std::nullopt;
   auto member = object->find(name);
   if (member == object->end() || !member->is_string()) return std::nullopt;
@@ -178,7 +178,7 @@ int RunProcessMessage(const PluginAction* actions, size_t action_count, const ch
   } catch (...) {
     try {
       LOG(INFO) << kVersionTag << "【" << kModuleName << "::PlnOnProcessMessage】执行异常， action->" << (action_key ? action_key : "")
-                << ",args->" << base2::Utf16ToUtf8(args ? args : u"");
+                << ",args->" << base2::Utf16ToUtf8(base2::Utf16View(args));
     } catch (...) {
     }
   }

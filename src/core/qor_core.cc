@@ -139,7 +139,7 @@ int StopCore() {
 void HandleRequest(const char* uid, const char* plugin_key, const char* action_key, const PlnChar* args) {
   std::string key = plugin_key ? plugin_key : "";
   std::string action = action_key ? action_key : "";
-  std::u16string arguments = args ? std::u16string(args, base2::Utf16Length(args)) : std::u16string();
+  std::u16string arguments(base2::Utf16View(args));
   if (key == "waveform" && action == "setplayvol") {
     QorCore::GetInstance().SynNotify(uid ? uid : "", key, action, std::move(arguments));
     return;

@@ -168,7 +168,7 @@ void PLN_CALL QorCorePlnManager::HostLog(int level, const char* text) {
 void PLN_CALL QorCorePlnManager::HostWLog(int level, const PlnChar* text) {
   try {
     logging::WriteLogLine(__FILE__, __LINE__, logging::SeverityFromLevel(level),
-                          platform::Utf8ToSystem(base2::Utf16ToUtf8(text ? text : u"")));
+                          platform::Utf8ToSystem(base2::Utf16ToUtf8(base2::Utf16View(text))));
   } catch (...) {
     // Nothing may cross back into the module.
   }
@@ -177,7 +177,7 @@ void PLN_CALL QorCorePlnManager::HostWLog(int level, const PlnChar* text) {
 void PLN_CALL QorCorePlnManager::HostExecCallback(const char* uid, const PlnChar* text) {
   try {
     if (NotificationSink sink = GetInstance().sink_.load()) {
-      sink(uid ? uid : "", text ? std::u16string(text, base2::Utf16Length(text)) : std::u16string());
+      sink(uid ? uid : "", std::u16string(base2::Utf16View(text)));
     }
   } catch (...) {
     // Nothing may cross back into the module.
