@@ -24,8 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Starts of each program; the figures are their medians.
+// Starts of each program on the whole bench page; the figures are their
+// medians. Start-up alone swings more from one start to the next than the
+// programs differ, so it is measured on more starts, which end at the first
+// answer.
 constexpr int kRuns = 5;
+constexpr int kStartOnlyRuns = 10;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream stream(path);
@@ -74,28 +78,31 @@ struct Run {
   std::map<long, double> payload_ms;
 };
 
-// One start of `command` on the bench page: its round-trip figures and the
-// time from process start to the first answer in the page.
-Run Measure(const std::vector<std::string>& command, const fs::path& scratch) {
+// One start of `command` on the bench page: the time from process start to
+// the first answer in the page and, unless `start_only`, its round-trip
+// figures.
+Run Measure(const std::vector<std::string>& command, const fs::path& scratch, bool start_only = false) {
   fs::remove(scratch / "out.json");
   fs::remove(scratch / "mark");
   long long started = NowNanos();
   pid_t pid = Spawn(command, {"QOR_BENCH_OUT=" + (scratch / "out.json").string(),
                               "QOR_BENCH_MARK=" + (scratch / "mark").string()});
   Run run;
-  for (int i = 0; i < 1200 && !fs::exists(scratch / "out.json"); ++i) {
+  const fs::path awaited = scratch / (start_only ? "mark" : "out.json");
+  for (int i = 0; i < 1200 && !fs::exists(awaited); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::string out = ReadFile(scratch / "out.json");
   std::string mark = ReadFile(scratch / "mark");
   KillAll(pid);
-  if (out.empty() || mark.empty()) return run;
+  if (mark.empty()) return run;
+  run.start_ms = static_cast<double>(std::stoll(mark) - started) / 1e6;
+  if (start_only || out.empty()) return run;
   if (out.find("p50_us") == std::string::npos) std::fprintf(stderr, "bridge bench: the page said %s\n", out.c_str());
   run.p50_us = NumberAfter(out, "p50_us");
   run.p99_us = NumberAfter(out, "p99_us");
   for (long size : kPayloadSizes) run.payload_ms[size] = NumberAfter(out, "payload_" + std::to_string(size) + "_ms");
-  run.start_ms = static_cast<double>(std::stoll(mark) - started) / 1e6;
   return run;
 }
 
@@ -167,6 +174,18 @@ int main() {
       payload[size].push_back(shell.payload_ms[size]);
       floor_payload[size].push_back(floor.payload_ms[size]);
     }
+  }
+  for (int i = 0; i < kStartOnlyRuns; ++i) {
+    Run shell, floor;
+    bench::InAlternatingOrder(
+        i, [&] { shell = Measure(shell_command, scratch, true); },
+        [&] { floor = Measure(floor_command, scratch, true); });
+    if (shell.start_ms < 0 || floor.start_ms < 0) {
+      std::fprintf(stderr, "bridge bench: a start gave no answer\n");
+      return 1;
+    }
+    start.push_back(shell.start_ms);
+    floor_start.push_back(floor.start_ms);
   }
   bench::PrintFigure("bridge.rtt_p50_us", bench::Median(p50), "us");
   bench::PrintFigure("bridge.rtt_p99_us", bench::Median(p99), "us");

@@ -50,8 +50,6 @@ double RawGcmSeconds() {
   return seconds;
 }
 
-double Median3(double a, double b, double c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
-
 // Seconds `command` took; negative when it failed.
 double TimeCommand(const std::string& command) {
   auto start = bench::Clock::now();
@@ -95,42 +93,61 @@ int main() {
     have_age = !recipient.empty();
   }
 
+  // Rounds after a warm-up. The copy and the library take turns going first,
+  // and each ratio is the median of the rounds' own ratios: a copy is held
+  // against the encryption and decryption next to it, so that the machine's
+  // slower and faster spells cancel out.
+  constexpr int kRounds = 7;
   std::vector<double> enc, dec, raw, copy, age_enc, age_dec;
-  for (int run = 0; run < 4; ++run) {  // the first is a warm-up
-    start = bench::Clock::now();
-    if (data::EncryptWithKey(path.string(), header, key, "code") != DATA_OK) return 1;
-    double e = Seconds(start);
-    start = bench::Clock::now();
-    if (data::DecryptWithKey(path.string(), key, "code") != DATA_OK) return 1;
-    double d = Seconds(start);
-    double r = RawGcmSeconds();
+  std::vector<double> enc_copy, dec_copy, enc_age, dec_age;
+  for (int round = -1; round < kRounds; ++round) {
+    double e = 0, d = 0, c = 0;
+    bool ok = true;
+    auto time_library = [&] {
+      start = bench::Clock::now();
+      ok = ok && data::EncryptWithKey(path.string(), header, key, "code") == DATA_OK;
+      e = Seconds(start);
+      start = bench::Clock::now();
+      ok = ok && data::DecryptWithKey(path.string(), key, "code") == DATA_OK;
+      d = Seconds(start);
+    };
     // The floor of any in-place rewrite: copying the file, no crypto at all.
-    start = bench::Clock::now();
-    fs::copy_file(path, path.string() + ".copy", fs::copy_options::overwrite_existing);
-    double c = Seconds(start);
-    fs::remove(path.string() + ".copy");
+    auto time_copy = [&] {
+      start = bench::Clock::now();
+      fs::copy_file(path, path.string() + ".copy", fs::copy_options::overwrite_existing);
+      c = Seconds(start);
+      fs::remove(path.string() + ".copy");
+    };
+    bench::InAlternatingOrder(round + 1, time_library, time_copy);
+    if (!ok) return 1;
+    double r = RawGcmSeconds();
     double ae = -1, ad = -1;
     if (have_age) {
       ae = TimeCommand("age -r " + recipient + " -o " + age_out + " " + path.string());
       ad = TimeCommand("age -d -i " + age_key + " -o " + path.string() + ".plain " + age_out);
       fs::remove(age_out);
       fs::remove(path.string() + ".plain");
+      have_age = ae > 0 && ad > 0;
     }
-    if (run == 0) continue;
-    age_enc.push_back(ae);
-    age_dec.push_back(ad);
+    if (round < 0) continue;
     copy.push_back(c);
     enc.push_back(e);
     dec.push_back(d);
     raw.push_back(r);
+    enc_copy.push_back(c / e);
+    dec_copy.push_back(c / d);
+    age_enc.push_back(ae);
+    age_dec.push_back(ad);
+    enc_age.push_back(ae / e);
+    dec_age.push_back(ad / d);
   }
   fs::remove(path);
   fs::remove(age_key);
   const double mib = kSize / 1048576.0;
-  double raw_speed = mib / Median3(raw[0], raw[1], raw[2]);
-  double enc_speed = mib / Median3(enc[0], enc[1], enc[2]);
-  double dec_speed = mib / Median3(dec[0], dec[1], dec[2]);
-  double copy_speed = mib / Median3(copy[0], copy[1], copy[2]);
+  double raw_speed = mib / bench::Median(raw);
+  double enc_speed = mib / bench::Median(enc);
+  double dec_speed = mib / bench::Median(dec);
+  double copy_speed = mib / bench::Median(copy);
   bench::PrintFigure("data.kdf_seconds", kdf, "s");
   bench::PrintFigure("data.raw_gcm_mib_per_s", raw_speed, "MiB/s");
   bench::PrintFigure("data.enc_mib_per_s", enc_speed, "MiB/s");
@@ -140,15 +157,13 @@ int main() {
   bench::PrintFigure("data.enc_ratio", enc_speed / raw_speed, "x");
   bench::PrintFigure("data.dec_ratio", dec_speed / raw_speed, "x");
   // Against the floor of any file tool here: a plain copy of the same file.
-  bench::PrintFigure("data.enc_copy_ratio", enc_speed / copy_speed, "x");
-  bench::PrintFigure("data.dec_copy_ratio", dec_speed / copy_speed, "x");
-  if (have_age && age_enc[0] > 0 && age_dec[0] > 0) {
-    double age_enc_speed = mib / Median3(age_enc[0], age_enc[1], age_enc[2]);
-    double age_dec_speed = mib / Median3(age_dec[0], age_dec[1], age_dec[2]);
-    bench::PrintFigure("data.age_enc_mib_per_s", age_enc_speed, "MiB/s");
-    bench::PrintFigure("data.age_dec_mib_per_s", age_dec_speed, "MiB/s");
-    bench::PrintFigure("data.enc_age_ratio", enc_speed / age_enc_speed, "x");
-    bench::PrintFigure("data.dec_age_ratio", dec_speed / age_dec_speed, "x");
+  bench::PrintFigure("data.enc_copy_ratio", bench::Median(enc_copy), "x");
+  bench::PrintFigure("data.dec_copy_ratio", bench::Median(dec_copy), "x");
+  if (have_age) {
+    bench::PrintFigure("data.age_enc_mib_per_s", mib / bench::Median(age_enc), "MiB/s");
+    bench::PrintFigure("data.age_dec_mib_per_s", mib / bench::Median(age_dec), "MiB/s");
+    bench::PrintFigure("data.enc_age_ratio", bench::Median(enc_age), "x");
+    bench::PrintFigure("data.dec_age_ratio", bench::Median(dec_age), "x");
   } else {
     std::fprintf(stderr, "data bench: no age here (scripts/setup.sh installs it); its figures are left out\n");
   }
