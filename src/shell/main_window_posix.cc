@@ -104,9 +104,7 @@ int CreateMainWindow(void*, int) {
   return 1;
 }
 
-// Like a posted message on Windows, served before the window's first
-// painting: the page's process starts a frame sooner.
-void PostShellStart() { g_idle_add_full(G_PRIORITY_DEFAULT, &OnShellStart, nullptr, nullptr); }
+void PostShellStart() { g_idle_add(&OnShellStart, nullptr); }
 
 void RunMainLoop() {
   g_main_loop = g_main_loop_new(nullptr, FALSE);

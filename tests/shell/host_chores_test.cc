@@ -43,6 +43,17 @@ class UpdateCheckTest : public testing::Test {
     testsupport::WriteFile(base2::JoinPath(upgrade_, "exit_code.txt"), std::to_string(exit_code));
   }
   bool Exists(const std::string& name) { return fs::exists(fs::u8path(base2::JoinPath(upgrade_, name))); }
+  // A started updater may still be running after it wrote its mark, and
+  // Windows keeps a running program's file: wait for it to go.
+  void RemoveUpgradeFolder() {
+    std::error_code error;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      fs::remove_all(fs::u8path(upgrade_), error);
+      if (!error) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    FAIL() << "upgrade folder still in use: " << error.message();
+  }
   // The updater has been started when the check returns; it writes its mark soon after.
   bool UpdaterStarted(int wait_ms) {
     for (int i = 0; i < wait_ms / 50 && !Exists("updater_started.txt"); ++i) {
@@ -66,7 +77,7 @@ TEST_F(UpdateCheckTest, ProbeExitCodesDecide) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     testsupport::LogCapture log;
-    fs::remove_all(fs::u8path(upgrade_));
+    RemoveUpgradeFolder();
     InstallBoth(c.code);
     RunUpdateCheck(dir_.path(), "0");
     EXPECT_TRUE(Exists("probe_ran.txt"));
