@@ -13,6 +13,7 @@
 #include "adapter/browser_engine.h"
 #include "adapter/client_handler.h"
 #include "adapter/edge_guard.h"
+#include "adapter/webkit/response_parameters.h"
 #include "adapter/webkit/user_messages.h"
 #include "adapter/webkit/webkit_engine_posix.h"
 #include "base2/crash_texts.h"
@@ -254,11 +255,14 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
 
   std::string ErrorPageUri() const { return FileUri(ErrorPagePath(handler_.exe_dir())); }
 
-  // `document` 0: a module's own message, for whichever document registered the uid.
-  void SendTo(WebKitWebView* view, const std::string& uid, const std::string& text, uint64_t document) {
-    WebKitUserMessage* message = webkit_user_message_new(
-        kResponseMessage, g_variant_new(kResponseParameters, uid.c_str(), text.c_str(), guint64{document}));
-    webkit_web_view_send_message_to_page(view, message, nullptr, nullptr, nullptr);
+  // Built by GLib, which checks every text. `document` 0: a module's own
+  // message, for whichever document registered the uid.
+  static GVariant* CheckedResponseParameters(const std::string& uid, const std::string& text, uint64_t document) {
+    return g_variant_new(kResponseParameters, uid.c_str(), text.c_str(), guint64{document});
+  }
+  static void SendTo(WebKitWebView* view, GVariant* parameters) {
+    webkit_web_view_send_message_to_page(view, webkit_user_message_new(kResponseMessage, parameters), nullptr,
+                                         nullptr, nullptr);
   }
 
   // The main loop's thread is the UI thread; a high priority puts answers
@@ -276,7 +280,11 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   void DeliverToPage(int browser, uint64_t document, const std::string& uid, const std::string& text) override {
     if (!UiThread::Check("DeliverToPage")) return;
     auto found = views_.find(browser);
-    if (found != views_.end()) SendTo(found->second.view, uid, text, document);
+    if (found == views_.end()) return;
+    // Answers come from a module's UTF-16, so they are valid UTF-8: built
+    // without GLib's checks and copies, which cost milliseconds a megabyte.
+    GVariant* parameters = NewResponseParameters(uid, text, document);
+    SendTo(found->second.view, parameters ? parameters : CheckedResponseParameters(uid, text, document));
   }
 
   // A page opens a window: a new top-level window with a view of its own.
@@ -534,7 +542,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
       if (path) {
         // The dialog may have moved the current folder; relative paths count on it.
         if (chdir(request->engine->handler_.exe_dir().c_str()) == 0) {
-          request->engine->SendTo(request->view, request->uid, path, request->document);
+          SendTo(request->view, CheckedResponseParameters(request->uid, path, request->document));
         }
         g_free(path);
       }
