@@ -81,7 +81,7 @@ struct Run {
 // One start of `command` on the bench page: the time from process start to
 // the first answer in the page and, unless `start_only`, its round-trip
 // figures.
-Run Measure(const std::vector<std::string>& command, const fs::path& scratch, bool start_only = false) {
+Run Measure(const std::vector<std::string>& command, const fs::path& scratch, bool start_only) {
   fs::remove(scratch / "out.json");
   fs::remove(scratch / "mark");
   long long started = NowNanos();
@@ -157,35 +157,26 @@ int main() {
   const std::vector<std::string> floor_command = {(bench_dir / "bridge_floor").string(),
                                                   (program / "packages/bench/index.html").string(),
                                                   (bench_dir / "floor-extensions").string()};
-  for (int i = 0; i < kRuns; ++i) {
+  for (int i = 0; i < kRuns + kStartOnlyRuns; ++i) {
+    const bool start_only = i >= kRuns;
     Run shell, floor;
     bench::InAlternatingOrder(
-        i, [&] { shell = Measure(shell_command, scratch); }, [&] { floor = Measure(floor_command, scratch); });
-    if (shell.p50_us < 0 || floor.p50_us < 0) {
+        i, [&] { shell = Measure(shell_command, scratch, start_only); },
+        [&] { floor = Measure(floor_command, scratch, start_only); });
+    if (shell.start_ms < 0 || floor.start_ms < 0 || (!start_only && (shell.p50_us < 0 || floor.p50_us < 0))) {
       std::fprintf(stderr, "bridge bench: a run gave no figures\n");
       return 1;
     }
+    start.push_back(shell.start_ms);
+    floor_start.push_back(floor.start_ms);
+    if (start_only) continue;
     p50.push_back(shell.p50_us);
     p99.push_back(shell.p99_us);
-    start.push_back(shell.start_ms);
     floor_p50.push_back(floor.p50_us);
-    floor_start.push_back(floor.start_ms);
     for (long size : kPayloadSizes) {
       payload[size].push_back(shell.payload_ms[size]);
       floor_payload[size].push_back(floor.payload_ms[size]);
     }
-  }
-  for (int i = 0; i < kStartOnlyRuns; ++i) {
-    Run shell, floor;
-    bench::InAlternatingOrder(
-        i, [&] { shell = Measure(shell_command, scratch, true); },
-        [&] { floor = Measure(floor_command, scratch, true); });
-    if (shell.start_ms < 0 || floor.start_ms < 0) {
-      std::fprintf(stderr, "bridge bench: a start gave no answer\n");
-      return 1;
-    }
-    start.push_back(shell.start_ms);
-    floor_start.push_back(floor.start_ms);
   }
   bench::PrintFigure("bridge.rtt_p50_us", bench::Median(p50), "us");
   bench::PrintFigure("bridge.rtt_p99_us", bench::Median(p99), "us");
