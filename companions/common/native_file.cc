@@ -49,11 +49,12 @@ bool File::CreateTempBeside(const std::string& target, std::string* temp_path) {
   return false;
 }
 
-bool PendingFile::Commit(bool durable) {
+bool PendingFile::Commit(bool durable, File* open_target) {
   if (!file_.is_open()) return false;
   bool ok = !durable || file_.Flush();
   file_.Close();
-  ok = ok && RenameOver(temp_path_, target_);
+  if (!ok && open_target) open_target->Close();
+  ok = ok && (open_target ? RenameOverOpenFile(temp_path_, target_, open_target) : RenameOver(temp_path_, target_));
   if (ok) temp_path_.clear();
   return ok;
 }

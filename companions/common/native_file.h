@@ -58,6 +58,16 @@ bool ToLocalTime(int64_t unix_time, std::tm* out);
 // The folder part of `path` including its last separator ("" for a bare name).
 std::string FolderOf(const std::string& path);
 
+class File;
+
+// RenameOver for a target the caller still has open as `target_file`, which
+// is closed either way. The last close of a replaced file frees its
+// contents, tens of milliseconds for a file of some hundred megabytes that
+// the caller need not wait for: on Linux the file stays open across the
+// rename and is closed afterwards on a short-lived thread of its own.
+// Windows cannot rename over an open file, so there it is closed first.
+bool RenameOverOpenFile(const std::string& from, const std::string& to, File* target_file);
+
 class File {
  public:
   File() = default;
@@ -86,6 +96,8 @@ class File {
   void Close();
 
  private:
+  friend bool RenameOverOpenFile(const std::string& from, const std::string& to, File* target_file);
+
   enum class Creation { kCreated, kExists, kFailed };
   // Creates `path` for reading and writing, only when it does not exist.
   Creation PlatformCreateNew(const std::string& path);
@@ -107,7 +119,9 @@ class PendingFile {
   const std::string& temp_path() const { return temp_path_; }
   // Closes the file and renames it into place; `durable` first flushes it
   // to the disk, for files that replace the only copy of something.
-  bool Commit(bool durable);
+  // `open_target` is the caller's own handle on the file being replaced, if
+  // any; it is closed either way (see RenameOverOpenFile).
+  bool Commit(bool durable, File* open_target = nullptr);
   void Discard();
 
  private:

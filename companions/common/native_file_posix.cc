@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #include "native_file.h"
 
@@ -75,6 +77,21 @@ bool IsDirectory(const std::string& path) {
 bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool RenameOver(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
+
+bool RenameOverOpenFile(const std::string& from, const std::string& to, File* target_file) {
+  bool renamed = RenameOver(from, to);
+  int fd = Fd(target_file->handle_);
+  target_file->handle_ = File::kInvalid;
+  if (fd < 0) return renamed;
+  try {
+    // The library holding this code stays loaded (-z nodelete), so the
+    // thread may outlive the call and an unload.
+    std::thread([fd] { close(fd); }).detach();
+  } catch (const std::system_error&) {
+    close(fd);  // no thread to spare: the caller waits, nothing more
+  }
+  return renamed;
+}
 
 bool SetModificationTime(const std::string& path, int64_t mtime) {
   struct timespec times[2];

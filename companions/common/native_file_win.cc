@@ -111,6 +111,11 @@ bool RenameOver(const std::string& from, const std::string& to) {
   return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+bool RenameOverOpenFile(const std::string& from, const std::string& to, File* target_file) {
+  target_file->Close();
+  return RenameOver(from, to);
+}
+
 bool SetModificationTime(const std::string& path, int64_t mtime) {
   HANDLE file = CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

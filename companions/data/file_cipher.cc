@@ -142,10 +142,9 @@ int EncryptWithKey(const std::string& path, const Header& header, const uint8_t*
       return DATA_E_IO;
     return DATA_OK;
   });
-  in.Close();
   if (result != DATA_OK) return result;
   companion::CopyPermissions(path, out.temp_path());
-  return out.Commit(true) ? DATA_OK : DATA_E_IO;
+  return out.Commit(true, &in) ? DATA_OK : DATA_E_IO;
 }
 
 int DecryptFile(const std::string& path, const std::string& password, const std::string& code) {
@@ -193,10 +192,9 @@ int DecryptWithKey(const std::string& path, const uint8_t* key, const std::strin
     if (!out.file().WriteAt(index * chunk_size, bytes, length)) return DATA_E_IO;
     return DATA_OK;
   });
-  in.Close();
   if (result != DATA_OK) return result;
   companion::CopyPermissions(path, out.temp_path());
-  return out.Commit(true) ? DATA_OK : DATA_E_IO;
+  return out.Commit(true, &in) ? DATA_OK : DATA_E_IO;
 }
 
 }  // namespace data

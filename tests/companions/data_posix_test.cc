@@ -1,13 +1,17 @@
-// Linux only: a multi-GiB file, and files exchanged with the Windows build of
+// Linux only: a multi-GiB file, the replaced file's release, and files exchanged with the Windows build of
 // the library (run under Wine) in both directions.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "companion_libraries.h"
+#include "platform/paths.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -52,6 +56,48 @@ TEST(DataPosixTest, FilesMoveBetweenTheLinuxAndTheWindowsBuild) {
   EXPECT_EQ(Data().Decrypt(path, "密码 pass", "代码"), DATA_E_AUTH);
   ASSERT_EQ(Data().Decrypt(path, "密码 Pass", "代码"), DATA_OK);
   EXPECT_EQ(ReadFile(path), content);
+}
+
+// Descriptors this process holds on files that no longer have a name.
+int OpenDeletedFiles() {
+  int count = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    const std::string kDeleted = " (deleted)";
+    if (!error && target.size() > kDeleted.size() &&
+        target.compare(target.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// The call returns before the file it replaced is closed, which a thread of
+// the library does afterwards. Loaded, called and unloaded each time, as the
+// file module does: the thread must outlive the unload, and every replaced
+// file must be closed soon after.
+TEST(DataPosixTest, ReplacedFilesAreReleasedAfterTheCallAndAnUnload) {
+  TempDir temp;
+  const std::string content(48 << 20, 'r');
+  const std::string path = temp.Child("released");
+  WriteFile(path, content);
+  const int before = OpenDeletedFiles();
+  const std::string library_path = platform::ExecutableDir() + "/libData.so";
+  for (int call = 0; call < 6; ++call) {
+    void* library = dlopen(library_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    auto work = reinterpret_cast<DATA_FILE_FUNCTION>(
+        dlsym(library, call % 2 == 0 ? "DATA_EncryptFile" : "DATA_DecryptFile"));
+    ASSERT_NE(work, nullptr);
+    ASSERT_EQ(work(path.c_str(), 0, "pw", "code", 0, 0, 0), DATA_OK) << "call " << call;
+    dlclose(library);
+  }
+  EXPECT_EQ(ReadFile(path), content);
+  for (int i = 0; i < 500 && OpenDeletedFiles() > before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(OpenDeletedFiles(), before) << "a replaced file is still open";
 }
 
 TEST(DataPosixTest, MultiGigabyteFileRoundTrips) {
