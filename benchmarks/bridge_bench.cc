@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 // programs differ, so it is measured on more starts, which end at the first
 // answer.
 constexpr int kRuns = 5;
-constexpr int kStartOnlyRuns = 10;
+constexpr int kStartOnlyRuns = 25;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream stream(path);
@@ -53,14 +53,41 @@ pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::stri
   for (std::string& entry : environment) envp.push_back(entry.data());
   argv.push_back(nullptr);
   envp.push_back(nullptr);
+  // A process group of its own, which its browser processes join.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = 0;
-  posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data());
+  posix_spawn(&pid, argv[0], nullptr, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   return pid;
 }
 
+// Whether a process of group `group` is still running (not yet a zombie).
+bool GroupRuns(pid_t group) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string stat = ReadFile(entry.path() / "stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0, process_group = 0;
+    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &process_group) == 3 &&
+        process_group == group && state != 'Z') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Ends the program and its browser processes, and lets the system finish
+// tearing them down, so that the next start does not share the machine
+// with this one's exit.
 void KillAll(pid_t pid) {
-  kill(pid, SIGKILL);
+  kill(-pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+  for (int i = 0; i < 500 && GroupRuns(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
 }
 
 double NumberAfter(const std::string& json, const std::string& key) {
@@ -151,7 +178,7 @@ int main() {
   std::ofstream(program / "shell.ini") << "[HomeUrl]\r\nURL=\\packages\\bench\\index.html\r\n"
                                           "[ShellConfig]\r\nWindowMaximize=0\r\nMultiApp=0\r\n";
 
-  std::vector<double> p50, p99, start, floor_p50, floor_start;
+  std::vector<double> p50, p99, start, floor_p50, start_ratio;
   std::map<long, std::vector<double>> payload, floor_payload;
   const std::vector<std::string> shell_command = {(program / "shell").string()};
   const std::vector<std::string> floor_command = {(bench_dir / "bridge_floor").string(),
@@ -168,7 +195,7 @@ int main() {
       return 1;
     }
     start.push_back(shell.start_ms);
-    floor_start.push_back(floor.start_ms);
+    start_ratio.push_back(shell.start_ms / floor.start_ms);
     if (start_only) continue;
     p50.push_back(shell.p50_us);
     p99.push_back(shell.p99_us);
@@ -183,7 +210,9 @@ int main() {
   bench::PrintFigure("bridge.floor_p50_us", bench::Median(floor_p50), "us");
   bench::PrintFigure("bridge.rtt_ratio", bench::Median(p50) / bench::Median(floor_p50), "x");
   bench::PrintFigure("bridge.start_ms", bench::Median(start), "ms");
-  bench::PrintFigure("bridge.start_ratio", bench::Median(start) / bench::Median(floor_start), "x");
+  // The median of each pair's own ratio: the two programs of a pair start
+  // one after the other, so the machine's slower and faster spells cancel.
+  bench::PrintFigure("bridge.start_ratio", bench::Median(start_ratio), "x");
   // A round trip moves the payload twice, arguments up and the answer down;
   // 16 MiB goes up only (a module answers at most 8 Mi UTF-16 units).
   for (long size : kPayloadSizes) {

@@ -120,6 +120,9 @@ int StartCore() {
   core.result_sink_ = &ForwardResult;
   core.stopped_ = false;
   QorCorePlnManager::GetInstance().SetNotificationSink(&ForwardResult);
+  // An empty task starts a pool thread now, while the page loads, so that
+  // the page's first request does not wait for one to start.
+  platform::QueueWork([](void*) {}, nullptr);
   return 1;
 }
 
