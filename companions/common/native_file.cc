@@ -53,7 +53,6 @@ bool PendingFile::Commit(bool durable, File* open_target) {
   if (!file_.is_open()) return false;
   bool ok = !durable || file_.Flush();
   file_.Close();
-  if (!ok && open_target) open_target->Close();
   ok = ok && (open_target ? RenameOverOpenFile(temp_path_, target_, open_target) : RenameOver(temp_path_, target_));
   if (ok) temp_path_.clear();
   return ok;

@@ -119,8 +119,8 @@ class PendingFile {
   const std::string& temp_path() const { return temp_path_; }
   // Closes the file and renames it into place; `durable` first flushes it
   // to the disk, for files that replace the only copy of something.
-  // `open_target` is the caller's own handle on the file being replaced, if
-  // any; it is closed either way (see RenameOverOpenFile).
+  // `open_target`, if given, is the caller's own handle on the file being
+  // replaced, closed by the rename (see RenameOverOpenFile).
   bool Commit(bool durable, File* open_target = nullptr);
   void Discard();
 
