@@ -64,18 +64,35 @@ pid_t Spawn(const std::vector<std::string>& command, const std::vector<std::stri
   return pid;
 }
 
+// What /proc/<pid>/stat tells of every process.
+struct Process {
+  pid_t id;
+  std::string name;
+  char state;
+  pid_t group;
+};
+std::vector<Process> Processes() {
+  std::vector<Process> processes;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string file = entry.path().filename();
+    if (file.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadFile(entry.path() / "stat");
+    size_t open = stat.find('('), close = stat.rfind(')');
+    char state = 0;
+    int parent = 0, group = 0;
+    if (open == std::string::npos || close == std::string::npos ||
+        std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &group) != 3) {
+      continue;
+    }
+    processes.push_back({std::stoi(file), stat.substr(open + 1, close - open - 1), state, group});
+  }
+  return processes;
+}
+
 // Whether a process of group `group` is still running (not yet a zombie).
 bool GroupRuns(pid_t group) {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string stat = ReadFile(entry.path() / "stat");
-    size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int parent = 0, process_group = 0;
-    if (std::sscanf(stat.c_str() + close + 1, " %c %d %d", &state, &parent, &process_group) == 3 &&
-        process_group == group && state != 'Z') {
-      return true;
-    }
+  for (const Process& process : Processes()) {
+    if (process.group == group && process.state != 'Z') return true;
   }
   return false;
 }
@@ -133,20 +150,9 @@ Run Measure(const std::vector<std::string>& command, const fs::path& scratch, bo
   return run;
 }
 
-// Resident memory (MiB) of `pid` and of its descendants named `child_name`.
+// Resident memory (MiB) of `pid` and of the processes of its group (which
+// Spawn made for it) named `child_name`.
 double ResidentMib(pid_t pid, const std::string& child_name) {
-  std::map<pid_t, pid_t> parent;
-  std::map<pid_t, std::string> name;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::string file = entry.path().filename();
-    if (file.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string stat = ReadFile(entry.path() / "stat");
-    size_t open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    pid_t id = std::stoi(file);
-    name[id] = stat.substr(open + 1, close - open - 1);
-    parent[id] = std::stoi(stat.substr(close + 4));
-  }
   auto rss_kib = [](pid_t id) {
     std::istringstream status(ReadFile("/proc/" + std::to_string(id) + "/status"));
     for (std::string line; std::getline(status, line);) {
@@ -155,10 +161,10 @@ double ResidentMib(pid_t pid, const std::string& child_name) {
     return 0.0;
   };
   double total = rss_kib(pid);
-  for (const auto& [id, up] : parent) {
-    bool below = false;
-    for (pid_t at = up; at > 1 && !below; at = parent.count(at) ? parent[at] : 0) below = at == pid;
-    if (below && name[id].find(child_name) != std::string::npos) total += rss_kib(id);
+  for (const Process& process : Processes()) {
+    if (process.group == pid && process.id != pid && process.name.find(child_name) != std::string::npos) {
+      total += rss_kib(process.id);
+    }
   }
   return total / 1024.0;
 }

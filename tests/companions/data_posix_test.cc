@@ -1,5 +1,6 @@
-// Linux only: a multi-GiB file, the replaced file's release, and files exchanged with the Windows build of
-// the library (run under Wine) in both directions.
+// Linux only: a multi-GiB file, the replaced file's release, and files
+// exchanged with the Windows build of the library (run under Wine) in both
+// directions.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ TEST(DataPosixTest, ReplacedFilesAreReleasedAfterTheCallAndAnUnload) {
   const std::string path = temp.Child("released");
   WriteFile(path, content);
   const int before = OpenDeletedFiles();
-  const std::string library_path = platform::ExecutableDir() + "/libData.so";
+  const std::string library_path = platform::ExecutableDir() + "/" + testsupport::CompanionFileName("Data");
   for (int call = 0; call < 6; ++call) {
     void* library = dlopen(library_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
