@@ -38,9 +38,10 @@ class ShellEndToEndTest : public testing::Test {
     // Alt+F4, minimising and decorations need a window manager.
     posix_spawnp(&window_manager_, "openbox", nullptr, nullptr,
                  std::array<char*, 2>{const_cast<char*>("openbox"), nullptr}.data(), environ);
-    // A window manager announces itself on the root window.
-    WaitUntil([] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-              10000);
+    // The window manager names itself on the root window; a name left there
+    // by one that has ended is not this one's.
+    std::string announcement = "_OPENBOX_PID(CARDINAL) = " + std::to_string(window_manager_);
+    WaitUntil([&] { return Shell("xprop -root _OPENBOX_PID") == announcement; }, 10000);
   }
   static void TearDownTestSuite() {
     kill(window_manager_, SIGTERM);
@@ -49,6 +50,18 @@ class ShellEndToEndTest : public testing::Test {
 
   static void Key(const std::string& window, const std::string& keys) {
     Shell("xdotool windowactivate --sync " + window + " key --clearmodifiers " + keys);
+  }
+  // Alt+F4 on `window`; the close question's window, or empty. A key press
+  // the window manager never acted on (no window of the program is asked)
+  // is pressed once more, and said on the test's output.
+  static std::string AskToClose(const std::string& window) {
+    Key(window, "alt+F4");
+    std::string question = FindByName("^提示$", 5000);
+    if (!question.empty()) return question;
+    std::fprintf(stderr, "no question 5 s after Alt+F4 (active window: %s, window manager running: %s); again\n",
+                 Shell("xdotool getactivewindow").c_str(), waitpid(window_manager_, nullptr, WNOHANG) == 0 ? "yes" : "no");
+    Key(window, "alt+F4");
+    return FindByName("^提示$");
   }
   static std::string FindByName(const std::string& name, int timeout_ms = 10000) {
     std::string window;
@@ -72,15 +85,13 @@ TEST_F(ShellEndToEndTest, StartsRoundTripsAndClosesAfterTheQuestion) {
   EXPECT_EQ(Shell("xdotool getwindowname " + window), "E2E Shell");
   EXPECT_TRUE(WaitUntil([&] { return program.LogContains(kRoundTrip); })) << program.Log();
 
-  Key(window, "alt+F4");
-  std::string question = FindByName("^提示$");
+  std::string question = AskToClose(window);
   ASSERT_FALSE(question.empty());
   Key(question, "Escape");  // Cancel
   EXPECT_TRUE(WaitUntil([&] { return FindByName("^提示$", 0).empty(); }, 10000)) << "the question stayed";
   EXPECT_EQ(program.WaitExit(pid, 500), -1) << "Cancel ended the program";
 
-  Key(window, "alt+F4");
-  question = FindByName("^提示$");
+  question = AskToClose(window);
   ASSERT_FALSE(question.empty());
   Key(question, "Return");  // OK
   EXPECT_EQ(program.WaitExit(pid), 1);
@@ -147,8 +158,7 @@ for (let i = 0; i < 40; ++i) cef.message.sendMessage(cef.message.createGuid(), '
   std::string window = program.MainWindow(pid);
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(WaitUntil([&] { return program.LogContains("hang.pln has 32"); })) << program.Log();
-  Key(window, "alt+F4");
-  std::string question = FindByName("^提示$");
+  std::string question = AskToClose(window);
   ASSERT_FALSE(question.empty());
   Key(question, "Return");
   EXPECT_EQ(program.WaitExit(pid), 1) << program.Log();
@@ -306,8 +316,7 @@ TEST_F(ShellEndToEndTest, PopupKeepsTheProgramRunningUntilClosed) {
   ASSERT_FALSE(window.empty());
   std::string popup = FindByName("^popup$");
   ASSERT_FALSE(popup.empty());
-  Key(window, "alt+F4");
-  std::string question = FindByName("^提示$");
+  std::string question = AskToClose(window);
   ASSERT_FALSE(question.empty());
   Key(question, "Return");
   // The main window goes; the program stays for the pop-up.
