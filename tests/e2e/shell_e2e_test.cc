@@ -51,9 +51,9 @@ class ShellEndToEndTest : public testing::Test {
   static void Key(const std::string& window, const std::string& keys) {
     Shell("xdotool windowactivate --sync " + window + " key --clearmodifiers " + keys);
   }
-  // Alt+F4 on `window`; the close question's window, or empty. A key press
-  // the window manager never acted on (no window of the program is asked)
-  // is pressed once more, and said on the test's output.
+  // Alt+F4 on `window`; the close question's window, or empty. When no
+  // question comes, the key press may have been lost on its way through the
+  // window manager: it is pressed once more, and the test's output says so.
   static std::string AskToClose(const std::string& window) {
     Key(window, "alt+F4");
     std::string question = FindByName("^提示$", 5000);
