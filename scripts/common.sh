@@ -23,14 +23,12 @@ qor_configure_and_build() {  # <linux|win|fuzz> [cmake args...]
 }
 
 # Starts Xvfb on a free display and exports DISPLAY; qor_stop_display ends it.
-# -noreset: otherwise the server resets whenever its last client leaves, and a
-# program that connects during the reset (the next test's first) is refused.
 qor_start_display() {
   local n
   for n in $(seq 90 140); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
   done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
   QOR_XVFB_PID=$!
   local tries
   for tries in $(seq 100); do

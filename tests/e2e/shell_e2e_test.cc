@@ -35,13 +35,27 @@ const std::string kRoundTrip = "【vistel::PlnOnProcessMessage】destroy.";
 class ShellEndToEndTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // Alt+F4, minimising and decorations need a window manager.
-    posix_spawnp(&window_manager_, "openbox", nullptr, nullptr,
-                 std::array<char*, 2>{const_cast<char*>("openbox"), nullptr}.data(), environ);
-    // The window manager names itself on the root window; a name left there
-    // by one that has ended is not this one's.
-    std::string announcement = "_OPENBOX_PID(CARDINAL) = " + std::to_string(window_manager_);
-    WaitUntil([&] { return Shell("xprop -root _OPENBOX_PID") == announcement; }, 10000);
+    // Alt+F4, minimising and decorations need a window manager. Xvfb resets
+    // when its last client leaves, and refuses a program that connects during
+    // the reset: one that ends at once is started again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      posix_spawnp(&window_manager_, "openbox", nullptr, nullptr,
+                   std::array<char*, 2>{const_cast<char*>("openbox"), nullptr}.data(), environ);
+      // It names itself on the root window; a name left there by one that
+      // has ended is not this one's.
+      std::string announcement = "_OPENBOX_PID(CARDINAL) = " + std::to_string(window_manager_);
+      bool ended = false;
+      WaitUntil([&] {
+        ended = waitpid(window_manager_, nullptr, WNOHANG) == window_manager_;
+        return ended || Shell("xprop -root _OPENBOX_PID") == announcement;
+      }, 10000);
+      if (!ended) break;
+    }
+    // The first key the tests send moves the server's keyboard to the test
+    // device, and the window manager takes its key bindings anew; a key
+    // arriving meanwhile (the first Alt+F4) would pass it by. A harmless key
+    // makes that move now, long before a test's program has a window.
+    Shell("xdotool key shift");
   }
   static void TearDownTestSuite() {
     kill(window_manager_, SIGTERM);
@@ -58,8 +72,9 @@ class ShellEndToEndTest : public testing::Test {
     Key(window, "alt+F4");
     std::string question = FindByName("^提示$", 5000);
     if (!question.empty()) return question;
-    std::fprintf(stderr, "no question 5 s after Alt+F4 (active window: %s, window manager running: %s); again\n",
-                 Shell("xdotool getactivewindow").c_str(), waitpid(window_manager_, nullptr, WNOHANG) == 0 ? "yes" : "no");
+    std::fprintf(stderr, "no question 5 s after Alt+F4 on %s (active window: %s, window manager running: %s); again\n",
+                 window.c_str(), Shell("xdotool getactivewindow").c_str(),
+                 waitpid(window_manager_, nullptr, WNOHANG) == 0 ? "yes" : "no");
     Key(window, "alt+F4");
     return FindByName("^提示$");
   }
