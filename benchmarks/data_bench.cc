@@ -52,17 +52,22 @@ double RawGcmSeconds() {
   return seconds;
 }
 
-// A pause before each timed step, so that none pays for the one before:
-// the library's call returns before the replaced file's pages are freed,
-// and the bench removes each copy after timing it.
-void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(250)); }
+// Seconds `step` took, after a pause so that no step pays for the one
+// before: the library's call returns before the replaced file's pages are
+// freed, and the bench removes each copy after timing it.
+template <typename Step>
+double SettledSeconds(Step step) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  auto start = bench::Clock::now();
+  step();
+  return Seconds(start);
+}
 
 // Seconds `command` took; negative when it failed.
 double TimeCommand(const std::string& command) {
-  Settle();
-  auto start = bench::Clock::now();
-  if (std::system(command.c_str()) != 0) return -1;
-  return Seconds(start);
+  bool ok = true;
+  double seconds = SettledSeconds([&] { ok = std::system(command.c_str()) == 0; });
+  return ok ? seconds : -1;
 }
 
 }  // namespace
@@ -112,21 +117,13 @@ int main() {
     double e = 0, d = 0, c = 0;
     bool ok = true;
     auto time_library = [&] {
-      Settle();
-      start = bench::Clock::now();
-      ok = ok && data::EncryptWithKey(path.string(), header, key, "code") == DATA_OK;
-      e = Seconds(start);
-      Settle();
-      start = bench::Clock::now();
-      ok = ok && data::DecryptWithKey(path.string(), key, "code") == DATA_OK;
-      d = Seconds(start);
+      e = SettledSeconds([&] { ok = ok && data::EncryptWithKey(path.string(), header, key, "code") == DATA_OK; });
+      d = SettledSeconds([&] { ok = ok && data::DecryptWithKey(path.string(), key, "code") == DATA_OK; });
     };
     // The floor of any in-place rewrite: copying the file, no crypto at all.
     auto time_copy = [&] {
-      Settle();
-      start = bench::Clock::now();
-      fs::copy_file(path, path.string() + ".copy", fs::copy_options::overwrite_existing);
-      c = Seconds(start);
+      c = SettledSeconds(
+          [&] { fs::copy_file(path, path.string() + ".copy", fs::copy_options::overwrite_existing); });
       fs::remove(path.string() + ".copy");
     };
     bench::InAlternatingOrder(round + 1, time_library, time_copy);
