@@ -309,6 +309,25 @@ TEST_F(BridgeTest, OpenFileChosenAndCancelled) {
   ASSERT_TRUE(WaitFor("received.barrier2"));
   Spin(200);
   EXPECT_EQ(Eval("received.cancelled === undefined"), "true");
+
+  // A name that is not UTF-8 cannot reach the page (nor come back from it
+  // as a path): it is logged and not answered, as if cancelled.
+  std::string latin1 = dir.Child("caf\xe9.zip");
+  testsupport::WriteFile(latin1, "PK");
+  testsupport::LogCapture log;
+  Eval("cef.message.openFileCallback('latin1', function (p) { received.latin1 = p; });"
+       "cef.message.openFile('latin1'); listen('barrier3')");
+  dialog = WaitForOpenDialog();
+  ASSERT_NE(dialog, nullptr);
+  gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), latin1.c_str());
+  for (int i = 0; i < 200 && !gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)); ++i) Spin(10);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  DeliverResponse("barrier3", u"x");
+  ASSERT_TRUE(WaitFor("received.barrier3"));
+  Spin(200);
+  EXPECT_EQ(Eval("received.latin1 === undefined"), "true");
+  EXPECT_TRUE(log.Contains("not UTF-8, so the page cannot be given it: " + dir.Child("caf\xef\xbf\xbd.zip")))
+      << log.Contents();
 }
 
 int VisibleFileDialogs() {

@@ -539,13 +539,20 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
       if (!UiThread::Check("OnOpenDialogResponse")) return;
       if (Browser* browser = request->engine->BrowserOf(request->view)) browser->open_dialog = false;
       gchar* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
-      if (path) {
+      if (path && !g_utf8_validate(path, -1, nullptr)) {
+        // Pages and modules name files in UTF-8: any other name would reach
+        // the page mangled and lead nowhere when given back.
+        gchar* shown = g_filename_display_name(path);
+        LOG(ERROR) << "【OnOpenDialogResponse】the chosen file's name is not UTF-8, so the page cannot be given it: "
+                   << shown;
+        g_free(shown);
+      } else if (path) {
         // The dialog may have moved the current folder; relative paths count on it.
         if (chdir(request->engine->handler_.exe_dir().c_str()) == 0) {
           SendTo(request->view, CheckedResponseParameters(request->uid, path, request->document));
         }
-        g_free(path);
       }
+      g_free(path);
       gtk_widget_destroy(GTK_WIDGET(dialog));
     });
   }
