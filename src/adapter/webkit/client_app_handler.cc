@@ -14,6 +14,7 @@
 #include "adapter/edge_guard.h"
 #include "adapter/origin_policy.h"
 #include "adapter/page_error_log.h"
+#include "adapter/page_scripts.h"
 #include "adapter/webkit/user_messages.h"
 #include "base2/text_convert.h"
 #include "platform/guid.h"
@@ -80,30 +81,14 @@ JSCContext* ContextOf(GPtrArray* arguments) { return jsc_value_get_context(Recei
 guint PageArgumentCount(GPtrArray* arguments) { return arguments->len - kReceiver; }
 
 // The page-visible functions; each calls the native of the same name with
-// exactly its own parameters. `cef.fs` stays empty.
+// exactly its own parameters, its texts made well-formed by `whole`
+// (well_formed_text.js). `cef.fs` stays empty.
 constexpr char kBridgeScript[] = R"JS(
-(function (native) {
+(function (native, whole) {
   if (typeof cef === 'undefined' || cef === null) { window.cef = {}; }
   if (!cef.message) { cef.message = {}; }
   if (!cef.fs) { cef.fs = {}; }
   var m = cef.message;
-  // Texts reach the native side as UTF-8, which has no lone surrogates:
-  // each becomes U+FFFD instead of ending the text there.
-  var whole = function (s) {
-    if (typeof s !== 'string') { return s; }
-    if (s.isWellFormed) { return s.isWellFormed() ? s : s.toWellFormed(); }
-    if (!/[\uD800-\uDFFF]/.test(s)) { return s; }
-    var out = '';
-    for (var i = 0; i < s.length; i++) {
-      var c = s.charCodeAt(i);
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.length) {
-        var d = s.charCodeAt(i + 1);
-        if (d >= 0xDC00 && d <= 0xDFFF) { out += s.substr(i, 2); i++; continue; }
-      }
-      out += (c >= 0xD800 && c <= 0xDFFF) ? '\uFFFD' : s.charAt(i);
-    }
-    return out;
-  };
   // A call with another number of arguments than its function's is not
   // handled (openFile uses its first only).
   m.sendMessage = function (uid, pluginKey, actionKey, args) {
@@ -312,8 +297,10 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
       g_object_unref(value);
     }
     JSCValue* install = jsc_context_evaluate(context, kBridgeScript, -1);
-    JSCValue* result = jsc_value_function_call(install, JSC_TYPE_VALUE, native, G_TYPE_NONE);
+    JSCValue* whole = jsc_context_evaluate(context, kWellFormedTextScript, -1);
+    JSCValue* result = jsc_value_function_call(install, JSC_TYPE_VALUE, native, JSC_TYPE_VALUE, whole, G_TYPE_NONE);
     g_object_unref(result);
+    g_object_unref(whole);
     g_object_unref(install);
     g_object_unref(native);
     g_object_unref(context);

@@ -3,13 +3,14 @@
 // what the host worked out at start:
 //   {origins: ["file", "https://app.example"] or "*", exePath: "C:\\...",
 //    appConfig: "{...}" or null, logPageErrors: true}
+// and the function that makes texts well-formed (well_formed_text.js).
 // A document whose origin may use the bridge gets `cef`, `cef.message` and
 // `cef.fs`; any other gets nothing. Requests go up with
 // chrome.webview.postMessage; the host posts each answer to the frame that
 // asked, naming the document, and a module's own message to the main frame.
 // The host checks every message's source itself: this script only keeps
 // pages that get no bridge from seeing one.
-(function (config) {
+(function (config, whole) {
   'use strict';
   var webview = window.chrome && window.chrome.webview;
   if (!webview || typeof webview.postMessage !== 'function') { return; }
@@ -55,23 +56,6 @@
   var documentId = randomDigits();
   var callbacks = Object.create(null);
 
-  // Texts reach the host as UTF-8, which has no lone surrogates: each
-  // becomes U+FFFD instead of ending the text there.
-  var whole = function (s) {
-    if (typeof s !== 'string') { return ''; }
-    if (s.isWellFormed) { return s.isWellFormed() ? s : s.toWellFormed(); }
-    if (!/[\uD800-\uDFFF]/.test(s)) { return s; }
-    var out = '';
-    for (var i = 0; i < s.length; i++) {
-      var c = s.charCodeAt(i);
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.length) {
-        var d = s.charCodeAt(i + 1);
-        if (d >= 0xDC00 && d <= 0xDFFF) { out += s.substr(i, 2); i++; continue; }
-      }
-      out += (c >= 0xD800 && c <= 0xDFFF) ? '\uFFFD' : s.charAt(i);
-    }
-    return out;
-  };
   // The first callback of a uid wins until it is removed.
   var register = function (uid, callback) {
     uid = whole(uid);

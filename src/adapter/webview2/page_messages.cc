@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "adapter/webview2/page_bridge_script.h"
+#include "adapter/page_scripts.h"
 
 namespace Qor {
 namespace Adapter {
@@ -88,7 +88,7 @@ std::string PageBridgeScript(const OriginPolicy& policy, const std::string& exe_
   config["appConfig"] = app_config ? Json(*app_config) : Json(nullptr);
   config["logPageErrors"] = log_page_errors;
   return std::string("(") + kPageBridgeScript + ")(" + config.dump(-1, ' ', false, Json::error_handler_t::replace) +
-         ");";
+         ", " + kWellFormedTextScript + ");";
 }
 
 std::string FileUrlOf(const std::string& path) {
