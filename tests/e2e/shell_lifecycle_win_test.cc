@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <vector>
 
 #include "base2/file_path.h"
-#include "platform/wide_text_win.h"
 #include "shell/main_window.h"
 #include "support/desktop.h"
+#include "support/program_process_win.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -29,19 +28,8 @@ class ShellLifecycleTest : public testing::Test {
     testsupport::WriteFile(dir_.Child("shell.ini"), "[ShellConfig]\r\nWindowMaximize=0\r\n" + settings);
   }
 
-  bool Start() {
-    std::wstring command = L"\"" + platform::Utf8ToWide(dir_.Child("shell.exe")) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    return CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_);
-  }
-
-  DWORD WaitExit(DWORD timeout_ms = 30000) {
-    if (WaitForSingleObject(process_.hProcess, timeout_ms) != WAIT_OBJECT_0) return STILL_ACTIVE;
-    DWORD code = 0;
-    GetExitCodeProcess(process_.hProcess, &code);
-    return code;
-  }
+  bool Start() { return process_.Start(dir_.Child("shell.exe")); }
+  DWORD WaitExit(DWORD timeout_ms = 30000) { return process_.WaitExit(timeout_ms); }
 
   HWND FindShellWindow() {
     for (int i = 0; i < 300; ++i) {
@@ -52,17 +40,8 @@ class ShellLifecycleTest : public testing::Test {
     return nullptr;
   }
 
-  void TearDown() override {
-    if (process_.hProcess) {
-      TerminateProcess(process_.hProcess, 9);
-      WaitForSingleObject(process_.hProcess, 5000);
-      CloseHandle(process_.hProcess);
-      CloseHandle(process_.hThread);
-    }
-  }
-
   testsupport::TempDir dir_;
-  PROCESS_INFORMATION process_{};
+  testsupport::ProgramProcess process_;  // after dir_: ended before it goes
 };
 
 TEST_F(ShellLifecycleTest, WindowFoundSizedAndClosedAfterTheQuestion) {
@@ -97,11 +76,7 @@ TEST_F(ShellLifecycleTest, NoBorderAndFullScreenFrames) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)) & ~(WS_VISIBLE | WS_CLIPSIBLINGS),
             static_cast<DWORD>(WS_MINIMIZEBOX));
-  TerminateProcess(process_.hProcess, 9);
-  WaitExit();
-  CloseHandle(process_.hProcess);
-  CloseHandle(process_.hThread);
-  process_ = {};
+  process_.End();
 
   testsupport::WriteFile(dir_.Child("shell.ini"), "[ShellConfig]\r\nFullScreen=0\r\nCloseApp=1\r\n");
   ASSERT_TRUE(Start());
@@ -137,29 +112,16 @@ TEST_F(ShellLifecycleTest, NoWindowMeansExitCodeZero) {
 // stays, whatever the timing (the first-copy role is claimed atomically).
 TEST_F(ShellLifecycleTest, CopiesStartedAtTheSameInstantLeaveExactlyOne) {
   Install("MultiApp=1\r\n");
-  std::wstring command = L"\"" + platform::Utf8ToWide(dir_.Child("shell.exe")) + L"\"";
-  std::vector<PROCESS_INFORMATION> copies(4);
-  for (PROCESS_INFORMATION& copy : copies) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    std::wstring line = command;
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &copy));
-  }
+  testsupport::ProgramProcess copies[4];
+  for (testsupport::ProgramProcess& copy : copies) ASSERT_TRUE(copy.Start(dir_.Child("shell.exe")));
   int ended = 0, running = 0;
-  for (PROCESS_INFORMATION& copy : copies) {
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(copy.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(copy.hProcess, &code);
+  for (testsupport::ProgramProcess& copy : copies) {
+    DWORD code = copy.WaitExit(15000);
     ended += code == 1 ? 1 : 0;
     running += code == STILL_ACTIVE ? 1 : 0;
   }
   EXPECT_EQ(running, 1);
   EXPECT_EQ(ended, 3);
-  for (PROCESS_INFORMATION& copy : copies) {
-    TerminateProcess(copy.hProcess, 9);
-    WaitForSingleObject(copy.hProcess, 5000);
-    CloseHandle(copy.hProcess);
-    CloseHandle(copy.hThread);
-  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/wide_text_win.h"
 #include "shell/main_window.h"
 #include "support/desktop.h"
+#include "support/program_process_win.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -52,11 +53,7 @@ class WebView2EngineTest : public testing::Test {
 
   void Start() {
     SetEnvironmentVariableW(L"QOR_STANDIN_RECORD", platform::Utf8ToWide(record_).c_str());
-    std::wstring command = L"\"" + platform::Utf8ToWide(dir_.Child("shell.exe")) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process_));
+    ASSERT_TRUE(process_.Start(dir_.Child("shell.exe")));
   }
 
   // Waits until the record has a line starting with `prefix`; the line.
@@ -122,29 +119,18 @@ class WebView2EngineTest : public testing::Test {
            "\",\"action\":\"echo\",\"args\":\"" + args + "\"}";
   }
 
-  DWORD WaitExit(DWORD timeout_ms = 30000) {
-    if (WaitForSingleObject(process_.hProcess, timeout_ms) != WAIT_OBJECT_0) return STILL_ACTIVE;
-    DWORD code = 0;
-    GetExitCodeProcess(process_.hProcess, &code);
-    return code;
-  }
+  DWORD WaitExit(DWORD timeout_ms = 30000) { return process_.WaitExit(timeout_ms); }
 
   void TearDown() override {
     if (HasFailure()) {
       std::printf("-- the stand-in's record:\n%s-- the log:\n%s", fs::exists(fs::u8path(record_)) ? testsupport::ReadFile(record_).c_str() : "",
                   fs::exists(fs::u8path(dir_.Child("logs"))) ? LogText().c_str() : "");
     }
-    if (process_.hProcess) {
-      TerminateProcess(process_.hProcess, 9);
-      WaitForSingleObject(process_.hProcess, 5000);
-      CloseHandle(process_.hProcess);
-      CloseHandle(process_.hThread);
-    }
   }
 
   testsupport::TempDir dir_;
   std::string record_ = dir_.Child("standin.txt");
-  PROCESS_INFORMATION process_{};
+  testsupport::ProgramProcess process_;  // after dir_: ended before it goes
 };
 
 TEST_F(WebView2EngineTest, StartsTheRuntimeAsTheSettingsSayAndShowsTheHomePage) {
@@ -333,9 +319,7 @@ TEST_F(WebView2EngineTest, MissingLoaderOrRuntimeIsOneMessageAndAnEnd) {
     EXPECT_NE(WaitExit(), static_cast<DWORD>(STILL_ACTIVE));
     EXPECT_TRUE(WaitLog(loader.empty() ? "no browser engine: WebView2Loader.dll is missing"
                                        : "no browser engine: environment not created"));
-    CloseHandle(process_.hProcess);
-    CloseHandle(process_.hThread);
-    process_ = {};
+    process_.End();
   }
 }
 
