@@ -8,6 +8,7 @@
 #include "adapter/client_decisions.h"
 #include "adapter/client_handler.h"
 #include "adapter/origin_policy.h"
+#include "adapter/page_scripts.h"
 #include "adapter/request_router.h"
 #include "adapter/webview2/page_messages.h"
 #include "base2/file_path.h"
@@ -378,7 +379,10 @@ TEST(PageMessagesTest, FileUrlsAndTheScriptsValues) {
   EXPECT_EQ(FileUrlOf("C:\\Program Files\\Qor\\\xe9\xa1\xb5.html"), "file:///C:/Program%20Files/Qor/%E9%A1%B5.html");
   EXPECT_EQ(FileUrlOf("/opt/app/a#b.html"), "file:///opt/app/a%23b.html");
   std::string script = PageBridgeScript(OriginPolicy("", "\\packages\\a.html"), "C:\\app", std::nullopt);
-  EXPECT_NE(script.find(R"()({"appConfig":null,"exePath":"C:\\app","logPageErrors":true,"origins":["file"]});)"), std::string::npos)
+  // Called with its settings and the shared well-formed-text function.
+  EXPECT_NE(script.find(R"()({"appConfig":null,"exePath":"C:\\app","logPageErrors":true,"origins":["file"]}, )" +
+                        std::string(kWellFormedTextScript) + ");"),
+            std::string::npos)
       << script.substr(script.size() - 200);
   script = PageBridgeScript(OriginPolicy("*", ""), "", std::string("{}"));
   EXPECT_NE(script.find(R"("origins":"*")"), std::string::npos);
