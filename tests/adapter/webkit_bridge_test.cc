@@ -283,6 +283,19 @@ GtkWidget* WaitForOpenDialog() {
   return nullptr;
 }
 
+// Picks `path` in the open dialog and presses Open.
+void ChooseInOpenDialog(GtkWidget* dialog, const std::string& path) {
+  gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), path.c_str());
+  for (int i = 0; i < 200; ++i) {
+    gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+    g_free(chosen);
+    if (chosen) break;
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+}
+
 TEST_F(BridgeTest, OpenFileChosenAndCancelled) {
   testsupport::TempDir dir;
   std::string zip = dir.Child("package.zip");
@@ -293,22 +306,26 @@ TEST_F(BridgeTest, OpenFileChosenAndCancelled) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Open");
   EXPECT_STREQ(gtk_file_filter_get_name(gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog))), ".zip");
-  gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), zip.c_str());
-  for (int i = 0; i < 200 && !gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)); ++i) Spin(10);
-  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  ChooseInOpenDialog(dialog, zip);
   ASSERT_TRUE(WaitFor("received.of"));
   EXPECT_EQ(Eval("received.of"), "[\"" + zip + "\"]");
   EXPECT_EQ(fs::current_path().u8string(), platform::ExecutableDir());
 
+  // `received[uid]` stays undefined while an answer sent after the dialog's
+  // arrives.
+  auto expect_unanswered = [](const std::string& uid) {
+    Eval("listen('after-" + uid + "')");
+    DeliverResponse(("after-" + uid).c_str(), u"x");
+    ASSERT_TRUE(WaitFor("received['after-" + uid + "']"));
+    Spin(200);
+    EXPECT_EQ(Eval("received." + uid + " === undefined"), "true");
+  };
   Eval("cef.message.openFileCallback('cancelled', function (p) { received.cancelled = p; });"
-       "cef.message.openFile('cancelled'); listen('barrier2')");
+       "cef.message.openFile('cancelled')");
   dialog = WaitForOpenDialog();
   ASSERT_NE(dialog, nullptr);
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-  DeliverResponse("barrier2", u"x");
-  ASSERT_TRUE(WaitFor("received.barrier2"));
-  Spin(200);
-  EXPECT_EQ(Eval("received.cancelled === undefined"), "true");
+  expect_unanswered("cancelled");
 
   // A name that is not UTF-8 cannot reach the page (nor come back from it
   // as a path): it is logged and not answered, as if cancelled.
@@ -316,16 +333,11 @@ TEST_F(BridgeTest, OpenFileChosenAndCancelled) {
   testsupport::WriteFile(latin1, "PK");
   testsupport::LogCapture log;
   Eval("cef.message.openFileCallback('latin1', function (p) { received.latin1 = p; });"
-       "cef.message.openFile('latin1'); listen('barrier3')");
+       "cef.message.openFile('latin1')");
   dialog = WaitForOpenDialog();
   ASSERT_NE(dialog, nullptr);
-  gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), latin1.c_str());
-  for (int i = 0; i < 200 && !gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)); ++i) Spin(10);
-  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-  DeliverResponse("barrier3", u"x");
-  ASSERT_TRUE(WaitFor("received.barrier3"));
-  Spin(200);
-  EXPECT_EQ(Eval("received.latin1 === undefined"), "true");
+  ChooseInOpenDialog(dialog, latin1);
+  expect_unanswered("latin1");
   // How the name is shown depends on the locale's character set.
   EXPECT_TRUE(log.Contains("not UTF-8, so the page cannot be given it: " + dir.Child("caf"))) << log.Contents();
 }

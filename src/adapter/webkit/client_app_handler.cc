@@ -296,11 +296,12 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
       jsc_value_object_set_property(native, name, value);
       g_object_unref(value);
     }
-    JSCValue* install = jsc_context_evaluate(context, kBridgeScript, -1);
-    JSCValue* whole = jsc_context_evaluate(context, kWellFormedTextScript, -1);
-    JSCValue* result = jsc_value_function_call(install, JSC_TYPE_VALUE, native, JSC_TYPE_VALUE, whole, G_TYPE_NONE);
+    // One script to compile per document: the bridge, given the shared function.
+    static const std::string kInstall =
+        std::string("(function (native) { (") + kBridgeScript + ")(native, " + kWellFormedTextScript + "); })";
+    JSCValue* install = jsc_context_evaluate(context, kInstall.c_str(), static_cast<gssize>(kInstall.size()));
+    JSCValue* result = jsc_value_function_call(install, JSC_TYPE_VALUE, native, G_TYPE_NONE);
     g_object_unref(result);
-    g_object_unref(whole);
     g_object_unref(install);
     g_object_unref(native);
     g_object_unref(context);
