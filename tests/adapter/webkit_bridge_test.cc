@@ -537,20 +537,28 @@ TEST_F(BridgeTest, DownloadProposesTheDocumentsFolderAndReportsCompletion) {
     std::string folder;
     std::string name;
   } seen;
-  // The save dialog runs its own loop: answer it from a timer.
-  g_timeout_add(100, [](gpointer data) -> gboolean {
+  // The save dialog runs its own loop: answer it from a timer, once it has
+  // read its folder (it names none before, and holds back a Save pressed
+  // then). Save is pressed until the dialog is gone.
+  guint answering = g_timeout_add(100, [](gpointer data) -> gboolean {
     GtkWidget* dialog = FindToplevel(GTK_TYPE_FILE_CHOOSER_DIALOG, nullptr);
-    if (!dialog) return G_SOURCE_CONTINUE;
+    gchar* folder = dialog ? gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog)) : nullptr;
+    if (!folder) return G_SOURCE_CONTINUE;
     auto* seen = static_cast<Seen*>(data);
-    gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
-    gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
-    seen->folder = folder ? folder : "";
-    seen->name = name ? name : "";
+    if (seen->folder.empty()) {
+      gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
+      seen->folder = folder;
+      seen->name = name ? name : "";
+      g_free(name);
+    }
     g_free(folder);
-    g_free(name);
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-    return G_SOURCE_REMOVE;
+    return G_SOURCE_CONTINUE;
   }, &seen);
+  struct StopAnswering {
+    guint source;
+    ~StopAnswering() { g_source_remove(source); }
+  } stop_answering{answering};
   // A link that turns into a download: the application stays as it is. A
   // navigation a late event of the test before cancels is made again.
   for (int attempt = 0; attempt < 2 && !server.requested(); ++attempt) {
