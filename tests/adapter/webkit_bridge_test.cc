@@ -66,6 +66,29 @@ std::string PageUri(const std::string& name) {
   return result;
 }
 
+// Runs the main loop for `ms`.
+void Spin(int ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    g_main_context_iteration(nullptr, FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// The last visible toplevel window of `type`, with `title` unless null.
+GtkWidget* FindToplevel(GType type, const char* title) {
+  GList* windows = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  for (GList* item = windows; item; item = item->next) {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(item->data, type) && gtk_widget_get_visible(GTK_WIDGET(item->data)) &&
+        (!title || g_strcmp0(gtk_window_get_title(GTK_WINDOW(item->data)), title) == 0)) {
+      found = GTK_WIDGET(item->data);
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
 class BridgeTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -148,14 +171,6 @@ class BridgeTest : public testing::Test {
       }
     }
     return false;
-  }
-
-  static void Spin(int ms) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-      g_main_context_iteration(nullptr, FALSE);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
   }
 
   static std::u16string RequestArgs(const std::string& uid) {
@@ -262,23 +277,10 @@ TEST_F(BridgeTest, NavigationDropsTheOldPagesCallbacks) {
   EXPECT_EQ(Eval("received.nav"), R"(["after"])");
 }
 
-GtkWidget* FindOpenDialog() {
-  GList* windows = gtk_window_list_toplevels();
-  GtkWidget* found = nullptr;
-  for (GList* item = windows; item; item = item->next) {
-    if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
-      found = GTK_WIDGET(item->data);
-    }
-  }
-  g_list_free(windows);
-  return found;
-}
-
 GtkWidget* WaitForOpenDialog() {
   for (int i = 0; i < 400; ++i) {
-    if (GtkWidget* dialog = FindOpenDialog()) return dialog;
-    g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (GtkWidget* dialog = FindToplevel(GTK_TYPE_FILE_CHOOSER_DIALOG, nullptr)) return dialog;
+    Spin(10);
   }
   return nullptr;
 }
@@ -290,8 +292,7 @@ void ChooseInOpenDialog(GtkWidget* dialog, const std::string& path) {
     gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
     g_free(chosen);
     if (chosen) break;
-    g_main_context_iteration(nullptr, FALSE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Spin(10);
   }
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
 }
@@ -517,19 +518,6 @@ class DownloadServer {
   std::atomic<bool> requested_{false};
   std::thread thread_;
 };
-
-GtkWidget* FindToplevel(GType type, const char* title) {
-  GList* windows = gtk_window_list_toplevels();
-  GtkWidget* found = nullptr;
-  for (GList* item = windows; item; item = item->next) {
-    if (G_TYPE_CHECK_INSTANCE_TYPE(item->data, type) && gtk_widget_get_visible(GTK_WIDGET(item->data)) &&
-        (!title || g_strcmp0(gtk_window_get_title(GTK_WINDOW(item->data)), title) == 0)) {
-      found = GTK_WIDGET(item->data);
-    }
-  }
-  g_list_free(windows);
-  return found;
-}
 
 TEST_F(BridgeTest, DownloadProposesTheDocumentsFolderAndReportsCompletion) {
   DownloadServer server;
