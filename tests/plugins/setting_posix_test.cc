@@ -93,6 +93,7 @@ TEST_F(SettingPosixTest, DriveReportOfAPreparedMachine) {
 
 TEST_F(SettingPosixTest, ModeListAndARealChangeUnderXvfb) {
   testsupport::AddedModes modes;
+  if (!modes.added()) GTEST_SKIP() << "no X display";
   std::string list = base2::Utf16ToUtf8(Ask("getmetrics", base2::Json::object()));
   std::string answer = base2::Utf16ToUtf8(Ask("findsetting", base2::Json::object()));
   std::string before = answer.substr(answer.find("当前屏幕分辨率为:") + std::string("当前屏幕分辨率为:").size());

@@ -8,6 +8,10 @@
 
 int main(int argc, char** argv) {
   testsupport::AddedModes modes;
+  if (!modes.added()) {
+    std::fprintf(stderr, "no X display to add the test modes to\n");
+    return 1;
+  }
   if (argc > 1) {
     if (std::FILE* ready = std::fopen(argv[1], "w")) std::fclose(ready);
   }

@@ -9,6 +9,7 @@ namespace testsupport {
 
 AddedModes::AddedModes() : display_(XOpenDisplay(nullptr)) {
   Display* display = static_cast<Display*>(display_);
+  if (!display) return;
   Window root = DefaultRootWindow(display);
   XRRScreenResources* resources = XRRGetScreenResources(display, root);
   RROutput output = XRRGetOutputPrimary(display, root);
@@ -34,6 +35,8 @@ AddedModes::AddedModes() : display_(XOpenDisplay(nullptr)) {
   XSync(display, False);
 }
 
-AddedModes::~AddedModes() { XCloseDisplay(static_cast<Display*>(display_)); }
+AddedModes::~AddedModes() {
+  if (display_) XCloseDisplay(static_cast<Display*>(display_));
+}
 
 }  // namespace testsupport

@@ -3,7 +3,8 @@
 
 // Display modes added to the X server's output for as long as an AddedModes
 // lives (Xvfb drops them with the connection that made them): 1024x768 at 60
-// and 75 Hz, and 800x600.
+// and 75 Hz, and 800x600. Without a display there is nothing to add to:
+// `added()` says false.
 namespace testsupport {
 
 class AddedModes {
@@ -12,6 +13,7 @@ class AddedModes {
   ~AddedModes();
   AddedModes(const AddedModes&) = delete;
   AddedModes& operator=(const AddedModes&) = delete;
+  bool added() const { return display_ != nullptr; }
 
  private:
   void* display_;
