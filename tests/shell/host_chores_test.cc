@@ -56,10 +56,7 @@ class UpdateCheckTest : public testing::Test {
   }
   // The updater has been started when the check returns; it writes its mark soon after.
   bool UpdaterStarted(int wait_ms) {
-    for (int i = 0; i < wait_ms / 50 && !Exists("updater_started.txt"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return Exists("updater_started.txt");
+    return testsupport::WaitForFile(base2::JoinPath(upgrade_, "updater_started.txt"), wait_ms);
   }
 
   testsupport::TempDir dir_;

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <thread>
 
 #include "base2/text_convert.h"
@@ -72,16 +71,12 @@ QOR_CHILD_MAIN(options_process) {
   bool hold = args[1] != "-";
   if (hold) platform::RaiseInstanceCount();
   testsupport::WriteFile(args[0], options);
-  while (hold && !std::filesystem::exists(std::filesystem::u8path(args[1]))) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  if (hold) testsupport::WaitForFile(args[1], 60000);
   return 0;
 }
 
 std::string WaitForFile(const std::string& path) {
-  for (int i = 0; i < 1000 && !std::filesystem::exists(std::filesystem::u8path(path)); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  testsupport::WaitForFile(path);
   return testsupport::ReadFile(path);
 }
 
@@ -221,9 +216,7 @@ QOR_CHILD_MAIN(running_copy) {
                                                             std::stoi(args[1]));
   if (restored) {
     testsupport::WriteFile(args[0] + ".restored", "");
-    for (int i = 0; i < 1000 && !std::filesystem::exists(std::filesystem::u8path(args[0] + ".stop")); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    testsupport::WaitForFile(args[0] + ".stop");
   }
   platform::LowerInstanceCount();
   return restored ? 0 : 1;
