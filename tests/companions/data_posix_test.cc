@@ -6,14 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "companion_libraries.h"
 #include "platform/paths.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -95,9 +94,7 @@ TEST(DataPosixTest, ReplacedFilesAreReleasedAfterTheCallAndAnUnload) {
     dlclose(library);
   }
   EXPECT_EQ(ReadFile(path), content);
-  for (int i = 0; i < 500 && OpenDeletedFiles() > before; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  testsupport::WaitUntil([&] { return OpenDeletedFiles() <= before; }, 5000);
   EXPECT_EQ(OpenDeletedFiles(), before) << "a replaced file is still open";
 }
 

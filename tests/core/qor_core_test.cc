@@ -13,6 +13,7 @@
 #include "support/child_process.h"
 #include "support/platform_facts.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace Qor {
 namespace Core {
@@ -243,10 +244,7 @@ TEST_F(HangingModuleTest, CallsThatNeverReturnLeaveThePoolToOtherModules) {
   }
   // The module's share is taken: its calls wait, the pool is not.
   const std::string taken = "hang.pln has 32 calls running; further calls wait for one to end";
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!log_.Contains(taken) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  testsupport::WaitUntil([&] { return log_.Contains(taken); }, 20000);
   for (int i = 0; i < 20; ++i) {
     std::string uid = "meanwhile" + std::to_string(i);
     EXPECT_EQ(Ask(uid, "echo", "echo", u"served"), u"served");

@@ -17,6 +17,7 @@
 #include "shell/shell.h"
 #include "support/platform_facts.h"
 #include "support/response_collector.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -477,10 +478,7 @@ TEST_F(CaddoChooserTest, OneChooserAtATime) {
   chooser::Answered one, more;
   std::thread user([&] {
     // The seven others first, while the one chooser is still open.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (answered() < 7 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    testsupport::WaitUntil([&] { return answered() >= 7; }, 20000);
     one = chooser::AnswerChooser(chosen);
     more = chooser::AnswerChooser("", 1500);
   });

@@ -6,13 +6,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "base2/json_util.h"
 #include "base2/text_convert.h"
 #include "module_test_support.h"
 #include "support/response_collector.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "xvfb_modes_posix.h"
 
 namespace {
@@ -172,9 +172,7 @@ TEST_F(SettingPosixTest, TheWatchPushesEveryChange) {
   ASSERT_TRUE(collector.WaitFor("b2").has_value());
   machine.Remove("sys/bus/usb/devices/1-1/1-1:1.0/driver");
   auto removed = std::chrono::steady_clock::now();
-  while (!pushed(2) && std::chrono::steady_clock::now() - removed < std::chrono::seconds(5)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  testsupport::WaitUntil([&] { return pushed(2); }, 5000);
   EXPECT_LT(std::chrono::steady_clock::now() - removed, std::chrono::seconds(1));
   std::vector<std::u16string> states;
   for (const auto& [uid, text] : collector.Snapshot()) {

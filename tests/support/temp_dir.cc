@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "base2/file_path.h"
 #include "platform/process.h"
+#include "support/wait_until.h"
 
 namespace testsupport {
 
@@ -44,12 +44,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 bool WaitForFile(const std::string& path, int timeout_ms) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!fs::exists(fs::u8path(path))) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return WaitUntil([&] { return fs::exists(fs::u8path(path)); }, timeout_ms);
 }
 
 }  // namespace testsupport
