@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -89,6 +90,23 @@ GtkWidget* FindToplevel(GType type, const char* title) {
   return found;
 }
 
+// Runs the main loop until `done` holds; false once `timeout_ms` has passed.
+bool SpinUntil(const std::function<bool()>& done, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    Spin(10);
+  }
+  return true;
+}
+
+// Runs the main loop until FindToplevel finds the window; null after `timeout_ms`.
+GtkWidget* WaitForToplevel(GType type, const char* title, int timeout_ms) {
+  GtkWidget* found = nullptr;
+  SpinUntil([&] { return (found = FindToplevel(type, title)) != nullptr; }, timeout_ms);
+  return found;
+}
+
 class BridgeTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -164,13 +182,7 @@ class BridgeTest : public testing::Test {
 
   // Runs the main loop until `condition` (a script) is true.
   static bool WaitFor(const std::string& condition, int timeout_ms = 20000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Eval("!!(" + condition + ")") == "true") return true;
-      for (int i = 0; i < 20 && g_main_context_iteration(nullptr, FALSE); ++i) {
-      }
-    }
-    return false;
+    return SpinUntil([&] { return Eval("!!(" + condition + ")") == "true"; }, timeout_ms);
   }
 
   static std::u16string RequestArgs(const std::string& uid) {
@@ -277,23 +289,18 @@ TEST_F(BridgeTest, NavigationDropsTheOldPagesCallbacks) {
   EXPECT_EQ(Eval("received.nav"), R"(["after"])");
 }
 
-GtkWidget* WaitForOpenDialog() {
-  for (int i = 0; i < 400; ++i) {
-    if (GtkWidget* dialog = FindToplevel(GTK_TYPE_FILE_CHOOSER_DIALOG, nullptr)) return dialog;
-    Spin(10);
-  }
-  return nullptr;
-}
+GtkWidget* WaitForOpenDialog() { return WaitForToplevel(GTK_TYPE_FILE_CHOOSER_DIALOG, nullptr, 4000); }
 
 // Picks `path` in the open dialog and presses Open.
 void ChooseInOpenDialog(GtkWidget* dialog, const std::string& path) {
   gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dialog), path.c_str());
-  for (int i = 0; i < 200; ++i) {
-    gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-    g_free(chosen);
-    if (chosen) break;
-    Spin(10);
-  }
+  SpinUntil(
+      [&] {
+        gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+        g_free(chosen);
+        return chosen != nullptr;
+      },
+      2000);
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
 }
 
@@ -551,11 +558,10 @@ TEST_F(BridgeTest, DownloadProposesTheDocumentsFolderAndReportsCompletion) {
   // navigation a late event of the test before cancels is made again.
   for (int attempt = 0; attempt < 2 && !server.requested(); ++attempt) {
     Eval("window.marker = 'kept'; location.href = '" + server.Url() + "'");
-    for (int i = 0; i < 100 && !server.requested(); ++i) Spin(50);
+    SpinUntil([&] { return server.requested(); }, 5000);
   }
   ASSERT_TRUE(server.requested()) << "the link never reached the server";
-  GtkWidget* done = nullptr;
-  for (int i = 0; i < 300 && !(done = FindToplevel(GTK_TYPE_MESSAGE_DIALOG, "文件下载")); ++i) Spin(50);
+  GtkWidget* done = WaitForToplevel(GTK_TYPE_MESSAGE_DIALOG, "文件下载", 15000);
   ASSERT_NE(done, nullptr);
   EXPECT_EQ(seen.folder, documents_);
   EXPECT_EQ(seen.name, "a.txt");
@@ -588,8 +594,7 @@ TEST_F(BridgeTest, AnEndedWebProcessIsLoggedReportedAndItsPageReloaded) {
   std::vector<pid_t> processes = WebProcesses();
   ASSERT_FALSE(processes.empty());
   for (pid_t pid : processes) kill(pid, SIGKILL);
-  GtkWidget* box = nullptr;
-  for (int i = 0; i < 200 && !(box = FindToplevel(GTK_TYPE_MESSAGE_DIALOG, "故障提示")); ++i) Spin(50);
+  GtkWidget* box = WaitForToplevel(GTK_TYPE_MESSAGE_DIALOG, "故障提示", 10000);
   ASSERT_NE(box, nullptr);
   gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   EXPECT_TRUE(log.Contains("the page's process crashed; reloading file://")) << log.Contents();
@@ -618,8 +623,7 @@ TEST_F(BridgeTest, PageErrorsAndUncaughtExceptionsReachTheLog) {
     return text.find("page error: console " + marker) != std::string::npos &&
            text.find("uncaught " + marker) != std::string::npos;
   };
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!logged() && std::chrono::steady_clock::now() < deadline) Spin(50);
+  SpinUntil(logged, 20000);
   EXPECT_TRUE(logged()) << testsupport::ReadFile(log).substr(0, 4000);
   EXPECT_EQ(testsupport::ReadFile(log).find("not an error " + marker), std::string::npos);
 }

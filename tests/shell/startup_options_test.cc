@@ -75,7 +75,8 @@ QOR_CHILD_MAIN(options_process) {
   return 0;
 }
 
-std::string WaitForFile(const std::string& path) {
+// What a child process wrote to `path`, once it is there.
+std::string ReadWhenWritten(const std::string& path) {
   testsupport::WaitForFile(path);
   return testsupport::ReadFile(path);
 }
@@ -84,7 +85,7 @@ TEST(StartupOptionsTest, FirstProcessPublishesAndOthersMerge) {
   testsupport::TempDir dir;
   auto first = ChildProcess::Start("options_process",
                                    {dir.Child("first.json"), dir.Child("stop"), "--shell-app-lang=en", "--shell-app-a.b=1"});
-  EXPECT_EQ(WaitForFile(dir.Child("first.json")), R"({"ShowDevTools":"1","a":{"b":"1"},"lang":"en"})");
+  EXPECT_EQ(ReadWhenWritten(dir.Child("first.json")), R"({"ShowDevTools":"1","a":{"b":"1"},"lang":"en"})");
 
   auto sub = ChildProcess::Start("options_process",
                                  {dir.Child("sub.json"), "-", "--type=renderer", "--shell-app-a.c=2", "--shell-app-lang=fr"});
@@ -105,7 +106,7 @@ QOR_CHILD_MAIN(instance_count) { return platform::InstanceCount(); }
 TEST(StartupOptionsTest, AKilledCopyLeavesNothingBehind) {
   testsupport::TempDir dir;
   auto victim = ChildProcess::Start("options_process", {dir.Child("victim.json"), dir.Child("never"), "--shell-app-old=1"});
-  WaitForFile(dir.Child("victim.json"));
+  testsupport::WaitForFile(dir.Child("victim.json"));
   EXPECT_EQ(ChildProcess::Start("instance_count", {})->Wait(), 1);
   victim->Kill();
   victim->Wait();
@@ -122,13 +123,13 @@ TEST(StartupOptionsTest, EveryRunningCopyIsCountedAfterSlotsAreFreedAndRetaken) 
   for (int i = 0; i < 3; ++i) {
     std::string ready = dir.Child("copy" + std::to_string(i) + ".json");
     copies.push_back(ChildProcess::Start("options_process", {ready, dir.Child("stop")}));
-    WaitForFile(ready);
+    testsupport::WaitForFile(ready);
   }
   EXPECT_EQ(ChildProcess::Start("instance_count", {})->Wait(), 3);
   copies[0]->Kill();  // its slot, the first, is free again ...
   copies[0]->Wait();
   copies.push_back(ChildProcess::Start("options_process", {dir.Child("copy3.json"), dir.Child("stop")}));
-  WaitForFile(dir.Child("copy3.json"));  // ... and taken by a later copy
+  testsupport::WaitForFile(dir.Child("copy3.json"));  // ... and taken by a later copy
   EXPECT_EQ(ChildProcess::Start("instance_count", {})->Wait(), 3);
   testsupport::WriteFile(dir.Child("stop"), "");
   for (size_t i = 1; i < copies.size(); ++i) copies[i]->Wait();
@@ -151,7 +152,7 @@ TEST(StartupOptionsTest, CopiesThatComeAndGoNeverHideTheOnesThatStay) {
   for (int i = 0; i < 2; ++i) {
     std::string ready = dir.Child("stayer" + std::to_string(i) + ".json");
     stayers.push_back(ChildProcess::Start("options_process", {ready, dir.Child("stop")}));
-    WaitForFile(ready);
+    testsupport::WaitForFile(ready);
   }
   for (int wave = 0; wave < 4; ++wave) {
     std::vector<std::unique_ptr<ChildProcess>> passing;
@@ -228,9 +229,9 @@ QOR_CHILD_MAIN(second_copy) { return SingleInstanceTest({u"shell", u"--shell-app
 TEST(SingleInstanceTest, SecondCopyRestoresTheFirstAndEnds) {
   testsupport::TempDir dir;
   auto first = ChildProcess::Start("running_copy", {dir.Child("ready"), "20000"});
-  WaitForFile(dir.Child("ready"));
+  testsupport::WaitForFile(dir.Child("ready"));
   EXPECT_EQ(ChildProcess::Start("second_copy", {"1"})->Wait(), 1);
-  WaitForFile(dir.Child("ready.restored"));
+  testsupport::WaitForFile(dir.Child("ready.restored"));
   // The second copy's options went nowhere: a sub-process reads the first's.
   auto sub = ChildProcess::Start("options_process", {dir.Child("sub.json"), "-", "--type=renderer"});
   ASSERT_EQ(sub->Wait(), 0);
@@ -242,12 +243,12 @@ TEST(SingleInstanceTest, SecondCopyRestoresTheFirstAndEnds) {
 TEST(SingleInstanceTest, SilentLocalClientsDoNotStallTheRunningCopy) {
   testsupport::TempDir dir;
   auto first = ChildProcess::Start("running_copy", {dir.Child("ready"), "20000"});
-  WaitForFile(dir.Child("ready"));
+  testsupport::WaitForFile(dir.Child("ready"));
   std::vector<int> silent;
   for (int i = 0; i < 8; ++i) silent.push_back(testsupport::ConnectSilentlyToRestoreListener());
   auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(ChildProcess::Start("second_copy", {"1"})->Wait(), 1);
-  WaitForFile(dir.Child("ready.restored"));
+  testsupport::WaitForFile(dir.Child("ready.restored"));
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
   for (int fd : silent) testsupport::CloseConnection(fd);
   testsupport::WriteFile(dir.Child("ready.stop"), "");
@@ -257,7 +258,7 @@ TEST(SingleInstanceTest, SilentLocalClientsDoNotStallTheRunningCopy) {
 TEST(SingleInstanceTest, WithMultiAppZeroBothRun) {
   testsupport::TempDir dir;
   auto first = ChildProcess::Start("running_copy", {dir.Child("ready"), "1500"});
-  WaitForFile(dir.Child("ready"));
+  testsupport::WaitForFile(dir.Child("ready"));
   EXPECT_EQ(ChildProcess::Start("second_copy", {"0"})->Wait(), 0);
   EXPECT_EQ(first->Wait(), 1) << "restored although MultiApp is 0";
 }
