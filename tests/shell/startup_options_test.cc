@@ -13,6 +13,7 @@
 #include "support/child_process.h"
 #include "support/desktop.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace shell {
 namespace {
@@ -75,10 +76,12 @@ QOR_CHILD_MAIN(options_process) {
   return 0;
 }
 
-// What a child process wrote to `path`, once it is there.
+// What a child process wrote to `path`, once it has written something (the
+// file exists a moment before its text is in it).
 std::string ReadWhenWritten(const std::string& path) {
-  testsupport::WaitForFile(path);
-  return testsupport::ReadFile(path);
+  std::string text;
+  testsupport::WaitUntil([&] { return !(text = testsupport::ReadFile(path)).empty(); }, 20000);
+  return text;
 }
 
 TEST(StartupOptionsTest, FirstProcessPublishesAndOthersMerge) {
