@@ -104,7 +104,9 @@ int CreateMainWindow(void*, int) {
   return 1;
 }
 
-void PostShellStart() { g_idle_add(&OnShellStart, nullptr); }
+// At default priority, as a posted message on Windows: the browser is made,
+// and its page's process started, before GTK first draws the empty window.
+void PostShellStart() { g_idle_add_full(G_PRIORITY_DEFAULT, &OnShellStart, nullptr, nullptr); }
 
 void RunMainLoop() {
   g_main_loop = g_main_loop_new(nullptr, FALSE);

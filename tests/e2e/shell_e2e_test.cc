@@ -5,6 +5,7 @@
 
 #include "base2/file_path.h"
 #include "e2e/shell_program_posix.h"
+#include "support/page_server_posix.h"
 
 namespace e2e {
 namespace {
@@ -197,6 +198,32 @@ cef.message.sendMessage(uid, 'caddo', 'GetSize', JSON.stringify({res: cef.messag
   ASSERT_FALSE(program.MainWindow(pid).empty());
   EXPECT_TRUE(WaitUntil([&] { return program.LogContains("[V(1/16)]【caddo::PlnOnProcessMessage】hide.  绝对路径：kib-2"); }))
       << program.Log();
+}
+
+// The network settings (no proxy, cookies kept on disk) hold from the home
+// page's own load: a proxy named by the environment that refuses every
+// connection is not used, and the cookie the page sets is in the store.
+TEST_F(ShellEndToEndTest, TheNetworkSettingsHoldFromTheFirstLoad) {
+  testsupport::PageServer server(std::map<std::string, std::string>{{"/home.html", R"HTML(<!doctype html><script>
+document.cookie = 'kept=yes; max-age=3600';
+fetch('/loaded', {method: 'POST', body: 'loaded'});
+</script>)HTML"}});
+  testsupport::SilentServer refusing;
+  refusing.Close();
+  ShellProgram program("");
+  testsupport::WriteFile(program.Child("shell.ini"), "[HomeUrl]\r\nURL=" + server.Url("/home.html") +
+                                                         "\r\n[ShellConfig]\r\nWindowMaximize=0\r\n");
+  std::vector<std::string> environment = {"http_proxy=" + refusing.Url(""), "HTTP_PROXY=" + refusing.Url("")};
+  for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  pid_t pid = program.Start("", envp.data());
+  ASSERT_FALSE(program.MainWindow(pid).empty());
+  EXPECT_TRUE(WaitUntil([&] { return server.Posted() == std::vector<std::string>{"loaded"}; })) << program.Log();
+  EXPECT_TRUE(WaitUntil([&] {
+    return testsupport::ReadFile(program.Child("temp/cache/cookies.sqlite")).find("kept") != std::string::npos;
+  })) << program.Log();
 }
 
 TEST_F(ShellEndToEndTest, TheDemoPanelsReachTheirModules) {

@@ -73,18 +73,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     }
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", settings.cache_dir.c_str(), "base-cache-directory", settings.cache_dir.c_str(), nullptr);
-    if (settings.ignore_certificate_errors) {
-      webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_IGNORE);
-    }
-    if (!settings.use_proxy) {
-      webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_NO_PROXY, nullptr);
-    }
-    WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(data);
-    if (settings.persist_session_cookies) {
-      std::string store = base2::JoinPath(settings.cache_dir, "cookies.sqlite");
-      webkit_cookie_manager_set_persistent_storage(cookies, store.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    }
-    webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
+    network_settings_ = settings;
     context_ = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     const gchar* languages[] = {settings.locale.c_str(), nullptr};
@@ -178,7 +167,30 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   bool automation_ = false;
   WebKitWebView* early_automation_view_ = nullptr;
 
+  // Given with the first view, not when the context is made: giving them
+  // starts the network process, which would otherwise take the processor
+  // from this process's own start-up. No request can precede them.
+  void GiveNetworkSettings() {
+    if (network_settings_given_) return;
+    network_settings_given_ = true;
+    const EngineSettings& settings = network_settings_;
+    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(context_);
+    if (settings.ignore_certificate_errors) {
+      webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_IGNORE);
+    }
+    if (!settings.use_proxy) {
+      webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_NO_PROXY, nullptr);
+    }
+    WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(data);
+    if (settings.persist_session_cookies) {
+      std::string store = base2::JoinPath(settings.cache_dir, "cookies.sqlite");
+      webkit_cookie_manager_set_persistent_storage(cookies, store.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    }
+    webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
+  }
+
   WebKitWebView* NewView(WebKitWebView* related) {
+    GiveNetworkSettings();
     GtkWidget* view = related ? webkit_web_view_new_with_related_view(related)
                               : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings",
                                                         settings_, "is-controlled-by-automation", automation_,
@@ -615,6 +627,8 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   ClientHandler& handler_;
   WebKitWebContext* context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
+  EngineSettings network_settings_;  // TLS, proxy and cookies, given by GiveNetworkSettings
+  bool network_settings_given_ = false;
   GtkWidget* parent_ = nullptr;
   GtkWidget* host_ = nullptr;
   GMainLoop* loop_ = nullptr;
