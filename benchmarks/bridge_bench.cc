@@ -27,9 +27,10 @@ namespace fs = std::filesystem;
 // Starts of each program on the whole bench page; the figures are their
 // medians. Start-up alone swings more from one start to the next than the
 // programs differ, so it is measured on more starts, which end at the first
-// answer.
+// answer. A program against itself gives a median ratio anywhere from 0.95
+// to 1.03 over thirty pairs, and from 0.96 to 1.02 over a hundred.
 constexpr int kRuns = 5;
-constexpr int kStartOnlyRuns = 25;
+constexpr int kStartOnlyRuns = 95;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream stream(path);
