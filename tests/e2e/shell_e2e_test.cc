@@ -213,12 +213,7 @@ fetch('/loaded', {method: 'POST', body: 'loaded'});
   ShellProgram program("");
   testsupport::WriteFile(program.Child("shell.ini"), "[HomeUrl]\r\nURL=" + server.Url("/home.html") +
                                                          "\r\n[ShellConfig]\r\nWindowMaximize=0\r\n");
-  std::vector<std::string> environment = {"http_proxy=" + refusing.Url(""), "HTTP_PROXY=" + refusing.Url("")};
-  for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  pid_t pid = program.Start("", envp.data());
+  pid_t pid = program.StartWith({"http_proxy=" + refusing.Url(""), "HTTP_PROXY=" + refusing.Url("")});
   ASSERT_FALSE(program.MainWindow(pid).empty());
   EXPECT_TRUE(WaitUntil([&] { return server.Posted() == std::vector<std::string>{"loaded"}; })) << program.Log();
   EXPECT_TRUE(WaitUntil([&] {
@@ -266,13 +261,7 @@ cef.message.setMessageCallback(request, function (answer) {
 });
 cef.message.sendMessage(request, 'setting', 'init', JSON.stringify({recieve_callback_id: watch}));
 </script>)HTML");
-  std::vector<std::string> variables;
-  for (char** variable = environ; *variable; ++variable) variables.push_back(*variable);
-  variables.push_back("QOR_SETTING_SYSTEM_ROOT=" + machine.path());
-  std::vector<char*> environment;
-  for (std::string& variable : variables) environment.push_back(variable.data());
-  environment.push_back(nullptr);
-  pid_t pid = program.Start("", environment.data());
+  pid_t pid = program.StartWith({"QOR_SETTING_SYSTEM_ROOT=" + machine.path()});
   ASSERT_FALSE(program.MainWindow(pid).empty());
   ASSERT_TRUE(WaitUntil([&] { return program.LogContains("【setting::PlnOnProcessMessage】hello."); })) << program.Log();
   fs::remove_all(fs::u8path(interface + "/driver"));

@@ -83,6 +83,16 @@ class ShellProgram {
     return pid;
   }
 
+  // Start() with `variables` ("NAME=value") added to this process's environment, before it.
+  pid_t StartWith(const std::vector<std::string>& variables) {
+    std::vector<std::string> texts(variables);
+    for (char** variable = environ; *variable; ++variable) texts.emplace_back(*variable);
+    std::vector<char*> environment;
+    for (std::string& text : texts) environment.push_back(text.data());
+    environment.push_back(nullptr);
+    return Start("", environment.data());
+  }
+
   // The exit code, or -1 when it has not ended within the time.
   int WaitExit(pid_t pid, int timeout_ms = 30000) {
     int status = 0;
