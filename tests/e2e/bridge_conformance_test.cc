@@ -33,14 +33,11 @@ class BridgeConformanceTest : public testing::Test {
   // Runs the program on `home` with `origins` as BridgeOrigins until the
   // page reports to `reporter`; the report's lines, and the program's log.
   std::vector<std::string> Run(const std::string& home, const std::string& origins, PageServer& reporter) {
-    program_ = std::make_unique<ShellProgram>("");
+    program_ = std::make_unique<ShellProgram>("BridgeOrigins=" + origins + "\r\n", home);
     for (const char* module : {"echo", "counter"}) {
       fs::copy_file(fs::u8path(std::string(QOR_TEST_PLUGIN_DIR) + "/" + module + ".pln"),
                     fs::u8path(program_->Child(std::string("plugins/") + module + ".pln")));
     }
-    testsupport::WriteFile(program_->Child("shell.ini"),
-                           "[HomeUrl]\r\nURL=" + home + "\r\n[ShellConfig]\r\nAppTitle=Conformance\r\n"
-                           "WindowMaximize=0\r\nWindowWidth=800\r\nWindowHeight=600\r\nBridgeOrigins=" + origins + "\r\n");
     program_->Start();
     std::vector<std::string> lines;
     bool reported = WaitUntil([&] { return !reporter.Posted().empty(); }, 60000);

@@ -210,9 +210,7 @@ fetch('/loaded', {method: 'POST', body: 'loaded'});
 </script>)HTML"}});
   testsupport::SilentServer refusing;
   refusing.Close();
-  ShellProgram program("");
-  testsupport::WriteFile(program.Child("shell.ini"), "[HomeUrl]\r\nURL=" + server.Url("/home.html") +
-                                                         "\r\n[ShellConfig]\r\nWindowMaximize=0\r\n");
+  ShellProgram program("", server.Url("/home.html"));
   pid_t pid = program.StartWith({"http_proxy=" + refusing.Url(""), "HTTP_PROXY=" + refusing.Url("")});
   ASSERT_FALSE(program.MainWindow(pid).empty());
   EXPECT_TRUE(WaitUntil([&] { return server.Posted() == std::vector<std::string>{"loaded"}; })) << program.Log();

@@ -50,17 +50,18 @@ bool WaitUntil(Condition condition, int timeout_ms = 30000) {
   return condition();
 }
 
-// A copy of the program with a shell.ini of the test's own.
+// A copy of the program with a shell.ini of the test's own: `settings` added
+// to its [ShellConfig], `home` its home page.
 class ShellProgram {
  public:
-  explicit ShellProgram(const std::string& settings) {
+  explicit ShellProgram(const std::string& settings, const std::string& home = "\\packages\\e2e\\index.html") {
     fs::copy(fs::u8path(QOR_PROGRAM_DIR), fs::u8path(dir_.path()), fs::copy_options::recursive);
     fs::create_directories(fs::u8path(dir_.Child("logs")));
     fs::create_directories(fs::u8path(dir_.Child("packages/e2e")));
     testsupport::WriteFile(dir_.Child("packages/e2e/index.html"), kPage);
     testsupport::WriteFile(dir_.Child("packages/e2e/popup.html"), "<!doctype html><title>popup</title>");
     testsupport::WriteFile(dir_.Child("shell.ini"),
-                           "[HomeUrl]\r\nURL=\\packages\\e2e\\index.html\r\n[ShellConfig]\r\nAppTitle=E2E Shell\r\n"
+                           "[HomeUrl]\r\nURL=" + home + "\r\n[ShellConfig]\r\nAppTitle=E2E Shell\r\n"
                            "WindowMaximize=0\r\nWindowWidth=800\r\nWindowHeight=600\r\n" +
                                settings);
   }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -171,9 +172,8 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   // starts the network process, which would otherwise take the processor
   // from this process's own start-up. No request can precede them.
   void GiveNetworkSettings() {
-    if (network_settings_given_) return;
-    network_settings_given_ = true;
-    const EngineSettings& settings = network_settings_;
+    if (!network_settings_) return;
+    const EngineSettings& settings = *network_settings_;
     WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(context_);
     if (settings.ignore_certificate_errors) {
       webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_IGNORE);
@@ -187,6 +187,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
       webkit_cookie_manager_set_persistent_storage(cookies, store.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     }
     webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
+    network_settings_.reset();
   }
 
   WebKitWebView* NewView(WebKitWebView* related) {
@@ -627,8 +628,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   ClientHandler& handler_;
   WebKitWebContext* context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
-  EngineSettings network_settings_;  // TLS, proxy and cookies, given by GiveNetworkSettings
-  bool network_settings_given_ = false;
+  std::optional<EngineSettings> network_settings_;  // TLS, proxy and cookies, until GiveNetworkSettings
   GtkWidget* parent_ = nullptr;
   GtkWidget* host_ = nullptr;
   GMainLoop* loop_ = nullptr;
