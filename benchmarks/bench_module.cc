@@ -1,7 +1,7 @@
-// benchsink.pln: where the bench page reports. "mark" writes the wall-clock
-// time in nanoseconds to $QOR_BENCH_MARK, "report" the arguments to
-// $QOR_BENCH_OUT; "size" answers the length of its arguments.
-#include <chrono>
+// benchsink.pln: where the bench page reports. "mark" writes its arguments
+// (the page's wall-clock time in milliseconds) to $QOR_BENCH_MARK, "report"
+// its arguments to $QOR_BENCH_OUT; "size" answers the length of its
+// arguments.
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -11,7 +11,9 @@
 
 namespace {
 
-void WriteTo(const char* variable, const std::string& text) {
+void WriteTo(const char* variable, const PlnChar* args) {
+  std::string text;
+  for (; *args; ++args) text += static_cast<char>(*args);  // the page sends ASCII
   if (const char* path = std::getenv(variable)) std::ofstream(path) << text;
 }
 
@@ -29,12 +31,9 @@ PLN_EXPORT int PLN_CALL PlnOnProcessMessage(const char* action, const PlnChar* a
     answer[digits.size()] = 0;
     *answer_bytes = static_cast<int32_t>(digits.size() * sizeof(PlnChar));
   } else if (name == "mark") {
-    auto now = std::chrono::system_clock::now().time_since_epoch();
-    WriteTo("QOR_BENCH_MARK", std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    WriteTo("QOR_BENCH_MARK", args);
   } else if (name == "report") {
-    std::string text;
-    for (; *args; ++args) text += static_cast<char>(*args);  // the report is ASCII JSON
-    WriteTo("QOR_BENCH_OUT", text);
+    WriteTo("QOR_BENCH_OUT", args);
   }
   return 0;
 }

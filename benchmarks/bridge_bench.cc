@@ -142,7 +142,7 @@ Run Measure(const std::vector<std::string>& command, const fs::path& scratch, bo
   std::string mark = ReadFile(scratch / "mark");
   KillAll(pid);
   if (mark.empty()) return run;
-  run.start_ms = static_cast<double>(std::stoll(mark) - started) / 1e6;
+  run.start_ms = std::stod(mark) - static_cast<double>(started) / 1e6;
   if (start_only || out.empty()) return run;
   if (out.find("p50_us") == std::string::npos) std::fprintf(stderr, "bridge bench: the page said %s\n", out.c_str());
   run.p50_us = NumberAfter(out, "p50_us");

@@ -5,7 +5,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -28,8 +27,7 @@ gboolean OnMessage(WebKitWebView* view, WebKitUserMessage* message, gpointer) {
         view, webkit_user_message_new("Response", g_variant_new("(s)", sized.empty() ? text : sized.c_str())), nullptr,
         nullptr, nullptr);
   } else if (g_strcmp0(name, "Mark") == 0) {
-    auto now = std::chrono::system_clock::now().time_since_epoch();
-    WriteTo("QOR_BENCH_MARK", std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+    WriteTo("QOR_BENCH_MARK", text);
   } else if (g_strcmp0(name, "Report") == 0) {
     WriteTo("QOR_BENCH_OUT", text);
   }

@@ -1,5 +1,5 @@
 // The floor's page side: `floor.send(text, done)` sends "Request" to the
-// browser side, which answers at once; `floor.mark()` and `floor.report(text)`
+// browser side, which answers at once; `floor.mark(text)` and `floor.report(text)`
 // tell the minimal program what the bench needs. Nothing else.
 #include <webkit2/webkit-web-extension.h>
 
@@ -21,8 +21,8 @@ void FloorSend(const char* text, JSCValue* done, gpointer) {
   Send("Request", text);
 }
 
-void FloorMark(gpointer) { Send("Mark", ""); }
-void FloorReport(const char* text, gpointer) { Send("Report", text); }
+// `floor.mark` and `floor.report`: the text goes on under the message name given.
+void Forward(const char* text, gpointer name) { Send(static_cast<const char*>(name), text); }
 
 gboolean OnMessage(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
   if (g_strcmp0(webkit_user_message_get_name(message), "Response") != 0 || !g_pending) return FALSE;
@@ -42,9 +42,10 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   JSCValue* floor = jsc_value_new_object(context, nullptr, nullptr);
   JSCValue* send = jsc_value_new_function(context, "send", G_CALLBACK(FloorSend), nullptr, nullptr, G_TYPE_NONE, 2,
                                           G_TYPE_STRING, JSC_TYPE_VALUE);
-  JSCValue* mark = jsc_value_new_function(context, "mark", G_CALLBACK(FloorMark), nullptr, nullptr, G_TYPE_NONE, 0);
-  JSCValue* report = jsc_value_new_function(context, "report", G_CALLBACK(FloorReport), nullptr, nullptr,
-                                            G_TYPE_NONE, 1, G_TYPE_STRING);
+  JSCValue* mark = jsc_value_new_function(context, "mark", G_CALLBACK(Forward), const_cast<char*>("Mark"), nullptr,
+                                          G_TYPE_NONE, 1, G_TYPE_STRING);
+  JSCValue* report = jsc_value_new_function(context, "report", G_CALLBACK(Forward), const_cast<char*>("Report"),
+                                            nullptr, G_TYPE_NONE, 1, G_TYPE_STRING);
   jsc_value_object_set_property(floor, "send", send);
   jsc_value_object_set_property(floor, "mark", mark);
   jsc_value_object_set_property(floor, "report", report);
