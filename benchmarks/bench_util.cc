@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <random>
 
 namespace bench {
 
@@ -15,6 +16,19 @@ double Percentile(std::vector<double>& samples, double p) {
 }
 
 double Median(std::vector<double> samples) { return Percentile(samples, 50); }
+
+std::pair<double, double> MedianInterval(const std::vector<double>& samples) {
+  if (samples.empty()) return {0, 0};
+  constexpr int kResamples = 2000;
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<size_t> pick(0, samples.size() - 1);
+  std::vector<double> medians, drawn(samples.size());
+  for (int i = 0; i < kResamples; ++i) {
+    for (double& sample : drawn) sample = samples[pick(random)];
+    medians.push_back(Median(drawn));
+  }
+  return {Percentile(medians, 2.5), Percentile(medians, 97.5)};
+}
 
 double PeakRssMib() {
   rusage usage{};

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -22,6 +23,10 @@ double PeakRssMib();
 void PrintFigure(const std::string& name, double value, const std::string& unit);
 
 double Median(std::vector<double> samples);
+
+// A 95 % interval for the median of `samples`, from resampling them (a fixed
+// seed, so one run's samples always give the same interval).
+std::pair<double, double> MedianInterval(const std::vector<double>& samples);
 
 // Runs `a` then `b` in even rounds and `b` then `a` in odd ones, so that
 // neither always runs right after the other.

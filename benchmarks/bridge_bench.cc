@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -219,7 +220,16 @@ int main() {
   bench::PrintFigure("bridge.start_ms", bench::Median(start), "ms");
   // The median of each pair's own ratio: the two programs of a pair start
   // one after the other, so the machine's slower and faster spells cancel.
+  // Its 95 % interval and how many pairs the shell won say whether one
+  // run's figure tells the programs apart at all.
   bench::PrintFigure("bridge.start_ratio", bench::Median(start_ratio), "x");
+  const auto [low, high] = bench::MedianInterval(start_ratio);
+  bench::PrintFigure("bridge.start_ratio_low", low, "x");
+  bench::PrintFigure("bridge.start_ratio_high", high, "x");
+  bench::PrintFigure("bridge.start_pairs_won",
+                     static_cast<double>(std::count_if(start_ratio.begin(), start_ratio.end(),
+                                                       [](double ratio) { return ratio < 1.0; })),
+                     "of " + std::to_string(start_ratio.size()));
   // A round trip moves the payload twice, arguments up and the answer down;
   // 16 MiB goes up only (a module answers at most 8 Mi UTF-16 units).
   for (long size : kPayloadSizes) {
