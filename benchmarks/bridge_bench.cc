@@ -229,7 +229,7 @@ int main() {
   bench::PrintFigure("bridge.start_pairs_won",
                      static_cast<double>(std::count_if(start_ratio.begin(), start_ratio.end(),
                                                        [](double ratio) { return ratio < 1.0; })),
-                     "of " + std::to_string(start_ratio.size()));
+                     "pairs");
   // A round trip moves the payload twice, arguments up and the answer down;
   // 16 MiB goes up only (a module answers at most 8 Mi UTF-16 units).
   for (long size : kPayloadSizes) {
