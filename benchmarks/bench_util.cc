@@ -25,7 +25,7 @@ std::pair<double, double> MedianInterval(const std::vector<double>& samples) {
   std::vector<double> medians, drawn(samples.size());
   for (int i = 0; i < kResamples; ++i) {
     for (double& sample : drawn) sample = samples[pick(random)];
-    medians.push_back(Median(drawn));
+    medians.push_back(Percentile(drawn, 50));  // drawn is refilled anyway: sorting it in place is fine
   }
   return {Percentile(medians, 2.5), Percentile(medians, 97.5)};
 }
