@@ -1,7 +1,13 @@
 #include "adapter/browser_engine.h"
 
+#include <utility>
+#include <vector>
+
 #include "adapter/client_handler.h"
+#include "adapter/messages.h"
+#include "base2/file_path.h"
 #include "base2/text_convert.h"
+#include "platform/logging.h"
 
 namespace Qor {
 namespace Adapter {
@@ -16,6 +22,173 @@ void BrowserEngine::SendResponse(const std::string& uid, std::u16string_view tex
     }
   });
 }
+
+void BrowserEngine::CloseBrowsers() {
+  // Destroying a pop-up takes it out of the books: collect first.
+  std::vector<int> popups;
+  for (const auto& [id, state] : browsers_) {
+    if (state.popup) popups.push_back(id);
+  }
+  for (int id : popups) DestroyPopup(id);
+  int main = MainBrowser();
+  if (HasBrowser(main)) CloseMainView(main);
+}
+
+std::string BrowserEngine::AddressOf(const std::string& url) {
+  return base2::IsLocalFilePath(url) ? FileUrlOf(url) : url;
+}
+
+int BrowserEngine::Add(BrowserState state) {
+  int id = next_id_++;
+  browsers_[id] = state;
+  handler_.book().OnAfterCreated(id);
+  return id;
+}
+
+int BrowserEngine::OnBrowserCreated(bool popup) {
+  BrowserState state;
+  state.popup = popup;
+  return Add(state);
+}
+
+int BrowserEngine::OnToolsWindowCreated() {
+  BrowserState state;
+  state.tools = true;
+  return Add(state);
+}
+
+void BrowserEngine::OnBrowserClosed(int browser) {
+  if (!browsers_.erase(browser)) return;
+  if (handler_.book().OnBeforeClose(browser)) QuitMessageLoop();
+}
+
+int BrowserEngine::MainBrowser() const { return handler_.book().MainBrowserId(); }
+
+bool BrowserEngine::OnPageRequest(int browser, uint64_t document, const std::string& origin, const std::string& uid,
+                                  const std::string& plugin_key, const std::string& action_key, std::u16string args) {
+  if (!HasBrowser(browser)) return false;
+  return handler_.OnRequest(uid, plugin_key, action_key, std::move(args), origin, {browser, document});
+}
+
+void BrowserEngine::OnOpenFileRequest(int browser, uint64_t document, const std::string& origin,
+                                      const std::string& uid) {
+  auto found = browsers_.find(browser);
+  if (found == browsers_.end() || !handler_.AllowsPage(origin, kOpenFileMessage)) return;
+  // A further call while the dialog shows is answered as a cancelled one is: not at all.
+  if (found->second.open_dialog) return;
+  found->second.open_dialog = true;
+  RunOpenDialog(browser, [this, browser, document, uid](std::optional<std::string> path) {
+    auto still = browsers_.find(browser);  // the browser may have gone while the dialog ran
+    if (still == browsers_.end()) return;
+    still->second.open_dialog = false;
+    if (!path) return;
+    if (!base2::IsValidUtf8(*path)) {
+      // Pages and modules name files in UTF-8: any other name would reach
+      // the page mangled and lead nowhere when given back.
+      LOG(ERROR) << "【BrowserEngine::OnOpenFileRequest】the chosen file's name is not UTF-8, so the page cannot be "
+                    "given it: "
+                 << base2::Utf16ToUtf8(base2::Utf8ToUtf16(*path));
+      return;
+    }
+    DeliverToPage(browser, document, uid, *path);
+  });
+}
+
+void BrowserEngine::OnLoadFailed(int browser, const LoadFailure& failure) {
+  std::string error_page = ErrorPageUrl();
+  if (!handler_.OnLoadError(failure, error_page)) return;
+  // Not from inside the failing load's own event: engines ignore or refuse that.
+  PostToUiThread([this, browser, error_page] {
+    if (HasBrowser(browser)) Navigate(browser, error_page);
+  });
+}
+
+bool BrowserEngine::OnFrameLoadFailed(const LoadFailure& failure) {
+  return handler_.OnLoadError(failure, ErrorPageUrl());
+}
+
+void BrowserEngine::OnLoadFinished(int browser, const std::string& url) {
+  auto found = browsers_.find(browser);
+  if (found == browsers_.end()) return;
+  BrowserState& state = found->second;
+  if (state.bridge_greeted || state.bridge_missing_logged) return;
+  state.bridge_missing_logged = true;
+  LOG(ERROR) << "【BrowserEngine::OnLoadFinished】the page bridge did not start in the page's process: " << url;
+}
+
+void BrowserEngine::OnBridgeGreeted(int browser) {
+  auto found = browsers_.find(browser);
+  if (found != browsers_.end()) found->second.bridge_greeted = true;
+}
+
+bool BrowserEngine::OnKey(int key_code) {
+  switch (handler_.OnKey(key_code)) {
+    case KeyAction::kOpenDevTools:
+      // The main browser's tools, whichever window has the key; none after it closed.
+      if (HasBrowser(MainBrowser())) OpenDevTools(MainBrowser());
+      return true;
+    case KeyAction::kSwallow:
+      return true;
+    case KeyAction::kPass:
+      return false;
+  }
+  return false;
+}
+
+void BrowserEngine::OnPageProcess(int browser, PageProcessEvent event, const std::string& url, const char* how) {
+  auto found = browsers_.find(browser);
+  if (found == browsers_.end()) return;
+  BrowserState& state = found->second;
+  switch (event) {
+    case PageProcessEvent::kUnresponsive:
+      // A long script or a slow synchronous request: the page may still
+      // finish its work, so it is left alone (engines report this again and
+      // again while the stall lasts).
+      if (!state.unresponsive_logged) {
+        LOG(WARNING) << "【BrowserEngine::OnPageProcess】the page's process stopped answering; waiting: " << url;
+      }
+      state.unresponsive_logged = true;
+      return;
+    case PageProcessEvent::kResponsive:
+      if (state.unresponsive_logged) LOG(INFO) << "【BrowserEngine::OnPageProcess】the page answers again: " << url;
+      state.unresponsive_logged = false;
+      return;
+    case PageProcessEvent::kExited:
+      LOG(ERROR) << "【BrowserEngine::OnPageProcess】the page's process " << how << "; reloading " << url;
+      state.bridge_greeted = false;
+      state.unresponsive_logged = false;
+      ShowNotice(browser, Notice::kPageCrashed);
+      ReloadAfterCrash(browser);
+      return;
+    case PageProcessEvent::kBrowserProcessExited:
+      LOG(ERROR) << "【BrowserEngine::OnPageProcess】the browser process ended; the program ends";
+      ShowNotice(browser, Notice::kPageCrashed);
+      PostToUiThread([this] { QuitMessageLoop(); });
+      return;
+  }
+}
+
+std::string BrowserEngine::DownloadPath(const std::string& folder, const std::string& suggested_name,
+                                        const std::function<bool(const std::string&)>& exists) {
+  if (folder.empty()) return std::string();
+  // A suggested name is the server's text: only its last part names the file.
+  std::string name(base2::BaseName(suggested_name));
+  if (name.empty() || name == "." || name == "..") name = "download";
+  std::string path = base2::JoinPath(folder, name);
+  size_t dot = name.rfind('.');
+  if (dot == 0 || dot == std::string::npos) dot = name.size();
+  for (int n = 1; exists(path) && n < 10000; ++n) {
+    path = base2::JoinPath(folder, name.substr(0, dot) + " (" + std::to_string(n) + ")" + name.substr(dot));
+  }
+  return path;
+}
+
+void BrowserEngine::OnDownloadEnded(int browser, bool complete) {
+  int shown_over = HasBrowser(browser) ? browser : MainBrowser();
+  ShowNotice(shown_over, complete ? Notice::kDownloadComplete : Notice::kDownloadFailed);
+}
+
+std::string BrowserEngine::ErrorPageUrl() const { return FileUrlOf(ErrorPagePath(handler_.exe_dir())); }
 
 }  // namespace Adapter
 }  // namespace Qor

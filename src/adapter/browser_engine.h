@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,10 +16,24 @@ namespace Adapter {
 
 class ClientHandler;
 
-// One binding per browser engine (WebKitGTK on Linux; none yet on Windows)
-// behind the engine-neutral adapter. The books (which answer goes where) are
-// kept here once; a binding supplies the primitives. Main thread, except
-// SendResponse.
+// What a browser's page process did.
+enum class PageProcessEvent {
+  kExited,                // crashed, killed, out of memory: a new process with the page
+  kUnresponsive,          // busy; engines report it again and again until it answers
+  kResponsive,            // answering again (or something came from it)
+  kBrowserProcessExited,  // nothing can come back: the program ends
+};
+
+// The messages a browser shows the user.
+enum class Notice { kPageCrashed, kDownloadComplete, kDownloadFailed };
+
+// The browser's life-cycle, once for every engine (the shape of
+// webview/webview's engine_base): which browsers exist and which is the
+// main one, closing and the end of the loop, failed loads, keys, crashed
+// and busy pages, downloads' names, one Open dialog per browser, and where
+// an answer goes. A binding reports its engine's events through the
+// protected Browser*/On* members and supplies the primitives below.
+// UI thread, except SendResponse and PostToUiThread.
 class BrowserEngine {
  public:
   explicit BrowserEngine(ClientHandler& handler) : handler_(handler) {}
@@ -35,23 +51,106 @@ class BrowserEngine {
   // document that asked; a module's own message (a uid no request of ours
   // carries) to the main browser's page. Dropped when they are gone.
   void SendResponse(const std::string& uid, std::u16string_view text);
-  // Pop-ups are closed forced, the main browser not forced.
-  virtual void CloseBrowsers() = 0;
+  // Pop-ups are destroyed, the main browser asked to close.
+  void CloseBrowsers();
   // After CloseBrowsers, before the adapter goes; nothing by default.
   virtual void Shutdown() {}
   // The host area inside the main window (HostWindow), or null.
   virtual void* HostWindow() = 0;
 
+  // A home page or a loaded address as the engines navigate to it: a local
+  // file path ("/..." or "C:\...") becomes a file: URL, anything else stays.
+  static std::string AddressOf(const std::string& url);
+
  protected:
-  // Runs `task` on the UI thread, soon and in the order posted; from any thread.
+  // ---- Events the binding reports (UI thread).
+
+  // A browser was made (the first is the main one; `popup`: it has a
+  // top-level window of its own). Its id.
+  int OnBrowserCreated(bool popup);
+  // Developer tools in a window of their own count as a browser (they keep
+  // the loop alive) but get no page events. Their id.
+  int OnToolsWindowCreated();
+  // A browser (or tools window) is gone; after the last one the loop ends.
+  void OnBrowserClosed(int browser);
+  bool HasBrowser(int browser) const { return browsers_.count(browser) > 0; }
+  int MainBrowser() const;
+
+  // A page's "Request"; true when it was passed on (see ClientHandler::OnRequest).
+  bool OnPageRequest(int browser, uint64_t document, const std::string& origin, const std::string& uid,
+                     const std::string& plugin_key, const std::string& action_key, std::u16string args);
+  // A page's "OpenFile": the Open dialog, one per browser at a time; the
+  // chosen file goes to the asking document, nothing on cancel.
+  void OnOpenFileRequest(int browser, uint64_t document, const std::string& origin, const std::string& uid);
+
+  // The main frame's load failed: the three lines, and the error page when
+  // the failure calls for it (navigated to later, never from inside the event).
+  void OnLoadFailed(int browser, const LoadFailure& failure);
+  // A frame's load failed: the three lines; true when the binding should
+  // show the error page in that frame.
+  bool OnFrameLoadFailed(const LoadFailure& failure);
+  // The main frame finished loading: an error line when the page side never
+  // greeted from it (no bridge in that process).
+  void OnLoadFinished(int browser, const std::string& url);
+  void OnBridgeGreeted(int browser);
+
+  // A key reached the browser after the page (Windows key codes): true
+  // when it is consumed.
+  bool OnKey(int key_code);
+
+  // `how` says how an exited process ended ("crashed", "was ended"), for the log.
+  void OnPageProcess(int browser, PageProcessEvent event, const std::string& url, const char* how = "ended");
+
+  // Where a download is saved: `suggested_name` (its last part only) in
+  // `folder`, never over an existing file ("name (1).ext" and so on). Empty
+  // when the folder is unknown.
+  static std::string DownloadPath(const std::string& folder, const std::string& suggested_name,
+                                  const std::function<bool(const std::string&)>& exists);
+  void OnDownloadEnded(int browser, bool complete);
+
+  // packages/defaultpage/loaderror.html, as a file: URL.
+  std::string ErrorPageUrl() const;
+  ClientHandler& handler() { return handler_; }
+
+  // ---- Primitives each binding supplies.
+
+  // Runs `task` on the UI thread, soon and in the order posted. Any thread.
   virtual void PostToUiThread(std::function<void()> task) = 0;
-  // UI thread: "Response" with `text` for `uid` to `document` of `browser`
-  // (document 0: a module's own message, for whichever document registered
-  // the uid); nothing when the browser is gone.
+  // "Response" with `text` for `uid` to `document` of `browser` (document 0:
+  // a module's own message, for whichever document registered the uid);
+  // nothing when the browser or the document is gone.
   virtual void DeliverToPage(int browser, uint64_t document, const std::string& uid, const std::string& text) = 0;
+  // Loads `address` (a URL) into the browser's main frame.
+  virtual void Navigate(int browser, const std::string& address) = 0;
+  // Loads the page again in a new page process; its documents are gone.
+  virtual void ReloadAfterCrash(int browser) = 0;
+  // Destroys a pop-up's window; OnBrowserClosed follows.
+  virtual void DestroyPopup(int browser) = 0;
+  // Asks the main browser to close; OnBrowserClosed follows.
+  virtual void CloseMainView(int browser) = 0;
+  virtual void OpenDevTools(int browser) = 0;
+  // The system's "Open" dialog for one existing .zip file, owned by the
+  // browser's window; `done` gets the chosen path (bytes as the system
+  // names it), or nothing on cancel.
+  virtual void RunOpenDialog(int browser, std::function<void(std::optional<std::string>)> done) = 0;
+  // Shows `notice` over the browser's window, not from inside an engine event.
+  virtual void ShowNotice(int browser, Notice notice) = 0;
 
  private:
+  // What the life-cycle keeps of each browser.
+  struct BrowserState {
+    bool popup = false;
+    bool tools = false;
+    bool open_dialog = false;            // an Open dialog is showing
+    bool bridge_greeted = false;         // the page side greeted from its current process
+    bool bridge_missing_logged = false;  // its absence is logged once
+    bool unresponsive_logged = false;    // one line per stall
+  };
+  int Add(BrowserState state);
+
   ClientHandler& handler_;
+  std::map<int, BrowserState> browsers_;
+  int next_id_ = 1;
 };
 
 // This platform's engine, reporting browsers and page messages to `handler`.

@@ -1,5 +1,7 @@
 #include "adapter/client_decisions.h"
 
+#include <cctype>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -20,14 +22,46 @@ KeyAction DecideKey(int key_code, const std::string& show_dev_tools) {
   return KeyAction::kPass;
 }
 
-bool ShowErrorPageFor(bool aborted, const std::string& failed_url, const std::string& error_page_url) {
-  if (aborted) return false;
-  return failed_url != error_page_url;
+namespace {
+
+// "%2F" and the like read back as bytes, so that two spellings of one address compare equal.
+std::string Unescaped(const std::string& url) {
+  std::string plain;
+  for (size_t i = 0; i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(url[i + 2]))) {
+      plain += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      plain += url[i];
+    }
+  }
+  return plain;
 }
 
-std::string ProposedDownloadPath(const std::string& documents_dir, const std::string& suggested_name) {
-  if (documents_dir.empty()) return std::string();
-  return base2::JoinPath(documents_dir, suggested_name);
+}  // namespace
+
+bool ShowErrorPageFor(const LoadFailure& failure, const std::string& error_page_url) {
+  if (failure.kind != LoadFailure::Kind::kFailed) return false;
+  return Unescaped(failure.url) != Unescaped(error_page_url);
+}
+
+std::string FileUrlOf(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  if (path.empty() || path[0] != '/') url += "/";
+  for (unsigned char c : path) {
+    if (c == '\\') {
+      url += '/';
+    } else if (std::isalnum(c) || std::strchr("-._~/:", c)) {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
 }
 
 std::optional<std::string> MergedAppConfig(const std::string& exe_dir, const std::string& startup_options) {

@@ -23,12 +23,28 @@ enum class KeyAction { kPass, kSwallow, kOpenDevTools };
 // exactly "0"; F5 never reloads.
 KeyAction DecideKey(int key_code, const std::string& show_dev_tools);
 
-// A failed load shows the error page, unless another navigation aborted it,
-// or the error page itself is what failed (no endless loop).
-bool ShowErrorPageFor(bool aborted, const std::string& failed_url, const std::string& error_page_url);
+// A load that did not end in a document of its own, as the binding maps
+// its engine's report.
+struct LoadFailure {
+  enum class Kind {
+    kFailed,      // nothing came: the error page takes its place
+    kAborted,     // another navigation or a download took over: the page stays
+    kServerPage,  // the server answered with an error status and a page of its own: it stays
+  };
+  Kind kind = Kind::kFailed;
+  int code = 0;
+  std::string text;
+  std::string url;  // the failed address as the engine gives it
+};
 
-// <documents folder>/<suggested name>; empty when the folder is unknown.
-std::string ProposedDownloadPath(const std::string& documents_dir, const std::string& suggested_name);
+// A failed load shows the error page, unless its page stays (aborted, or
+// the server's own page), or the error page itself is what failed (no
+// endless loop; addresses compared with their escapes decoded).
+bool ShowErrorPageFor(const LoadFailure& failure, const std::string& error_page_url);
+
+// `path` (UTF-8, "C:\\dir\\page.html" or "/dir/page.html") as a file: URL,
+// bytes outside the unreserved set percent-encoded.
+std::string FileUrlOf(const std::string& path);
 
 // The page's configuration: packages/app.json below `exe_dir` (a UTF-8
 // byte-order mark skipped) with the start-up options merged in, as compact

@@ -27,12 +27,11 @@ bool ClientHandler::AllowsPage(const std::string& origin, const char* what) cons
   return false;
 }
 
-bool ClientHandler::OnLoadError(int error_code, const std::string& error_text, const std::string& failed_url,
-                                bool aborted, const std::string& error_page_url) {
-  LOG(INFO) << "ErrorCode:" << error_code;
-  LOG(INFO) << "errorText:" << error_text;
-  LOG(INFO) << "failedUrl:" << failed_url;
-  return ShowErrorPageFor(aborted, failed_url, error_page_url);
+bool ClientHandler::OnLoadError(const LoadFailure& failure, const std::string& error_page_url) {
+  LOG(INFO) << "ErrorCode:" << failure.code;
+  LOG(INFO) << "errorText:" << failure.text;
+  LOG(INFO) << "failedUrl:" << failure.url;
+  return ShowErrorPageFor(failure, error_page_url);
 }
 
 }  // namespace Adapter

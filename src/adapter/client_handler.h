@@ -35,8 +35,7 @@ class ClientHandler {
   RequestRouter::Route RouteAnswer(const std::string& core_uid) { return router_.Resolve(core_uid); }
 
   // Logs the three lines; true when the error page should be shown.
-  bool OnLoadError(int error_code, const std::string& error_text, const std::string& failed_url, bool aborted,
-                   const std::string& error_page_url);
+  bool OnLoadError(const LoadFailure& failure, const std::string& error_page_url);
 
   KeyAction OnKey(int key_code) const { return DecideKey(key_code, show_dev_tools_); }
 

@@ -5,6 +5,8 @@
 // extension's natives, COM): an exception must not unwind into C, so each
 // runs its body through Guarded, which logs what it caught and answers
 // `fallback`. And the UI thread, which the handlers of engine objects need.
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -35,17 +37,24 @@ void Guarded(const char* where, Body&& body) noexcept {
 }
 
 // The thread the engine was started on. Handlers that must run on it check
-// OnUiThread at their top: a call from elsewhere is logged and not served.
+// it at their top: a call from elsewhere is a threading bug, logged and not
+// served; with QOR_DEBUG=fatal-thread-checks in the environment (the tests
+// set it) it ends the process instead, so that no test passes over it.
 class UiThread {
  public:
   static void Record() { id() = std::this_thread::get_id(); }
   static bool Check(const char* where) {
     if (std::this_thread::get_id() == id()) return true;
     LOG(ERROR) << "【" << where << "】called off the UI thread; ignored";
+    if (FatalChecks()) std::abort();
     return false;
   }
 
  private:
+  static bool FatalChecks() {
+    const char* debug = std::getenv("QOR_DEBUG");
+    return debug && std::strstr(debug, "fatal-thread-checks");
+  }
   static std::thread::id& id() {
     static std::thread::id recorded;
     return recorded;

@@ -157,6 +157,12 @@ TEST(OriginPolicyTest, TheHomeOriginByDefaultTheListOrEveryone) {
       {"file  https://App.example.com/ http://127.0.0.1:8080", "http://home.example.com",
        {"file", "https://app.example.com", "http://127.0.0.1:8080"},
        {"http://127.0.0.1:8081", "http://home.example.com", ""}},
+      // Origins match whole: a longer host or port, or a shorter one, is another origin.
+      {"https://app.example.com http://127.0.0.1:8080", "",
+       {"https://app.example.com"},
+       {"https://app.example.com.evil.net", "https://app.example.co", "https://app.example.com:8443",
+        "http://127.0.0.1:80801", "http://127.0.0.1:808", "http://127.0.0.1", "https://xapp.example.com",
+        "http://app.example.com"}},
       // Entries that are not origins are ignored, never shortened into one;
       // a list with nothing usable lets nobody in.
       {"nonsense https://a.example.com/path http://user@b.example.com https://c.example.com?x http://d.example.com:70000",
@@ -187,6 +193,8 @@ TEST(OriginPolicyTest, EntriesMayNameTheirModules) {
   EXPECT_FALSE(policy.AllowsModule("https://none.example.com", "vistel"));
   EXPECT_TRUE(policy.AllowsModule("https://two.example.com", "a") && policy.AllowsModule("https://two.example.com", "b"));
   EXPECT_FALSE(policy.AllowsModule("https://other.example.com", "vistel"));
+  EXPECT_FALSE(policy.AllowsModule("https://cdn.example.com.evil.net", "vistel"));
+  EXPECT_FALSE(policy.AllowsModule("https://cdn.example.co", "vistel"));
   EXPECT_TRUE(OriginPolicy("*", "").AllowsModule("", "caddo"));
   EXPECT_EQ(policy.Describe(),
             "file https://cdn.example.com=setting,vistel https://none.example.com= https://two.example.com=a,b");
@@ -275,12 +283,17 @@ TEST(ClientDecisionsTest, Keys) {
 }
 
 TEST(ClientDecisionsTest, LoadErrors) {
-  EXPECT_TRUE(ShowErrorPageFor(false, "http://127.0.0.1:9/", "file:///app/packages/defaultpage/loaderror.html"));
-  EXPECT_FALSE(ShowErrorPageFor(true, "http://127.0.0.1:9/", "file:///app/packages/defaultpage/loaderror.html"));
-  EXPECT_FALSE(ShowErrorPageFor(false, "file:///app/packages/defaultpage/loaderror.html",
-                                "file:///app/packages/defaultpage/loaderror.html"));
-  EXPECT_EQ(ProposedDownloadPath("", "a.txt"), "");
-  EXPECT_EQ(ProposedDownloadPath("docs", "a.txt"), base2::JoinPath("docs", "a.txt"));
+  const std::string error_page = "file:///app/packages/default%20page/loaderror.html";
+  using Kind = LoadFailure::Kind;
+  const std::pair<LoadFailure, bool> kCases[] = {
+      {{Kind::kFailed, -2, "unreachable", "http://127.0.0.1:9/"}, true},
+      {{Kind::kAborted, -3, "aborted", "http://127.0.0.1:9/"}, false},     // a download or another navigation
+      {{Kind::kServerPage, 7, "404", "http://127.0.0.1:9/x"}, false},       // the server's own page stays
+      {{Kind::kFailed, -6, "missing", error_page}, false},                  // no endless loop
+      {{Kind::kFailed, -6, "missing", "file:///app/packages/default page/loaderror.html"}, false},
+      {{Kind::kFailed, -6, "missing", "file:///app/packages/default%20page/other.html"}, true},
+  };
+  for (const auto& [failure, shown] : kCases) EXPECT_EQ(ShowErrorPageFor(failure, error_page), shown) << failure.url;
 }
 
 TEST(ClientDecisionsTest, GuidForm) {

@@ -34,10 +34,16 @@ class NoEngine : public BrowserEngine {
   }
 
   void QuitMessageLoop() override { PostQuitMessage(0); }
-  // No page to answer.
+  // No browser, so no page to answer and nothing of its life-cycle to do.
   void PostToUiThread(std::function<void()>) override {}
   void DeliverToPage(int, uint64_t, const std::string&, const std::string&) override {}
-  void CloseBrowsers() override {}
+  void Navigate(int, const std::string&) override {}
+  void ReloadAfterCrash(int) override {}
+  void DestroyPopup(int) override {}
+  void CloseMainView(int) override {}
+  void OpenDevTools(int) override {}
+  void RunOpenDialog(int, std::function<void(std::optional<std::string>)>) override {}
+  void ShowNotice(int, Notice) override {}
   void Shutdown() override {
     if (IsWindow(host_)) DestroyWindow(host_);
     host_ = nullptr;

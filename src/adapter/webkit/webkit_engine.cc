@@ -2,7 +2,6 @@
 // the web-process extension (client_app_handler.cc); page messages travel as
 // WebKit user messages.
 #include <gtk/gtk.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
@@ -41,13 +40,6 @@ GLogWriterOutput WriteEngineLog(GLogLevelFlags level, const GLogField* fields, g
   return G_LOG_WRITER_HANDLED;
 }
 
-std::string FileUri(const std::string& path) {
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  std::string result = uri ? uri : "";
-  g_free(uri);
-  return result;
-}
-
 int KeyCodeOf(guint keyval) {
   switch (keyval) {
     case GDK_KEY_BackSpace: return kKeyBackspace;
@@ -59,7 +51,7 @@ int KeyCodeOf(guint keyval) {
 
 class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
  public:
-  explicit WebKitEngine(ClientHandler& handler) : BrowserEngine(handler), handler_(handler) { instance_ = this; }
+  explicit WebKitEngine(ClientHandler& handler) : BrowserEngine(handler) { instance_ = this; }
   ~WebKitEngine() override { instance_ = nullptr; }
 
   void Start(const EngineSettings& settings, const std::string& startup_options) override {
@@ -79,14 +71,14 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     g_object_unref(data);
     const gchar* languages[] = {settings.locale.c_str(), nullptr};
     webkit_web_context_set_preferred_languages(context_, languages);
-    std::string extensions = base2::JoinPath(handler_.exe_dir(), kExtensionFolder);
+    std::string extensions = base2::JoinPath(handler().exe_dir(), kExtensionFolder);
     std::string extension = base2::JoinPath(extensions, kExtensionFile);
     if (!g_file_test(extension.c_str(), G_FILE_TEST_IS_REGULAR)) {
       LOG(ERROR) << "【WebKitEngine::Start】the page bridge is missing: " << extension << "; pages get no cef";
     }
     webkit_web_context_set_web_extensions_directory(context_, extensions.c_str());
     webkit_web_context_set_web_extensions_initialization_user_data(
-        context_, g_variant_new(kExtensionDataParameters, startup_options.c_str(), handler_.exe_dir().c_str(),
+        context_, g_variant_new(kExtensionDataParameters, startup_options.c_str(), handler().exe_dir().c_str(),
                                 settings.bridge_origins.c_str(), settings.home_url.c_str(),
                                 gboolean{settings.log_page_errors}));
     g_signal_connect(context_, "download-started", G_CALLBACK(&OnDownloadStarted), this);
@@ -135,21 +127,11 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     if (loop_) g_main_loop_quit(loop_);
   }
 
-  void CloseBrowsers() override {
-    // Destroying a pop-up's window takes it out of views_: collect first.
-    std::vector<GtkWidget*> popups;
-    for (auto& [id, browser] : views_) {
-      if (browser.window) popups.push_back(browser.window);
-    }
-    for (GtkWidget* window : popups) gtk_widget_destroy(window);
-    if (WebKitWebView* main = MainView()) webkit_web_view_try_close(main);
-  }
-
   void* HostWindow() override { return host_; }
 
   // WebKitEngineAccess, for tests and the main window.
   WebKitWebView* MainView() override {
-    auto found = views_.find(handler_.book().MainBrowserId());
+    auto found = views_.find(MainBrowser());
     return found == views_.end() ? nullptr : found->second.view;
   }
   WebKitWebContext* Context() override { return context_; }
@@ -157,13 +139,10 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   static WebKitEngine* instance_;
 
  private:
-  // What the engine keeps of each view. UI thread only.
+  // What the binding keeps of each browser: its widgets. UI thread only.
   struct Browser {
     WebKitWebView* view = nullptr;
-    GtkWidget* window = nullptr;         // the top-level window of a pop-up; null for the main browser
-    bool bridge_ready = false;           // the page side greeted from the view's current process
-    bool bridge_missing_logged = false;  // its absence is logged once per view
-    bool open_dialog = false;            // an "Open" dialog of openFile is showing
+    GtkWidget* window = nullptr;  // the top-level window of a pop-up; null for the main browser
   };
   bool automation_ = false;
   WebKitWebView* early_automation_view_ = nullptr;
@@ -200,7 +179,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     g_signal_connect(view, "create", G_CALLBACK(&OnCreate), this);
     g_signal_connect(view, "close", G_CALLBACK(&OnClose), this);
     g_signal_connect(view, "context-menu", G_CALLBACK(&OnContextMenu), this);
-    g_signal_connect(view, "load-failed", G_CALLBACK(&OnLoadFailed), this);
+    g_signal_connect(view, "load-failed", G_CALLBACK(&OnViewLoadFailed), this);
     g_signal_connect(view, "user-message-received", G_CALLBACK(&OnUserMessage), this);
     g_signal_connect(view, "key-press-event", G_CALLBACK(&OnKeyPress), this);
     g_signal_connect(view, "destroy", G_CALLBACK(&OnViewDestroyed), this);
@@ -239,11 +218,8 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   }
 
   int Register(WebKitWebView* view, GtkWidget* window) {
-    int id = next_id_++;
-    Browser& browser = views_[id];
-    browser.view = view;
-    browser.window = window;
-    handler_.book().OnAfterCreated(id);
+    int id = OnBrowserCreated(window != nullptr);
+    views_[id] = Browser{view, window};
     return id;
   }
 
@@ -254,19 +230,47 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     }
     return 0;
   }
-  Browser* BrowserOf(WebKitWebView* view) {
-    for (auto& [id, browser] : views_) {
-      if (browser.view == view) return &browser;
-    }
-    return nullptr;
+
+  void Load(WebKitWebView* view, const std::string& url) { webkit_web_view_load_uri(view, AddressOf(url).c_str()); }
+
+  WebKitWebView* ViewOf(int browser) {
+    auto found = views_.find(browser);
+    return found == views_.end() ? nullptr : found->second.view;
+  }
+  GtkWindow* WindowOf(int browser) {
+    WebKitWebView* view = ViewOf(browser);
+    GtkWidget* top = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : parent_;
+    return GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
   }
 
-  void Load(WebKitWebView* view, const std::string& url) {
-    bool is_path = !url.empty() && url[0] == '/';
-    webkit_web_view_load_uri(view, is_path ? FileUri(url).c_str() : url.c_str());
+  // The primitives of the life-cycle.
+  void Navigate(int browser, const std::string& address) override {
+    if (WebKitWebView* view = ViewOf(browser)) webkit_web_view_load_uri(view, address.c_str());
   }
-
-  std::string ErrorPageUri() const { return FileUri(ErrorPagePath(handler_.exe_dir())); }
+  void ReloadAfterCrash(int browser) override {
+    if (WebKitWebView* view = ViewOf(browser)) webkit_web_view_reload(view);
+  }
+  void DestroyPopup(int browser) override {
+    auto found = views_.find(browser);
+    if (found != views_.end() && found->second.window) gtk_widget_destroy(found->second.window);
+  }
+  void CloseMainView(int browser) override {
+    if (WebKitWebView* view = ViewOf(browser)) webkit_web_view_try_close(view);
+  }
+  void OpenDevTools(int browser) override {
+    if (WebKitWebView* view = ViewOf(browser)) ShowInspector(view);
+  }
+  void ShowNotice(int browser, Notice notice) override {
+    bool crashed = notice == Notice::kPageCrashed;
+    const char* text = crashed ? base2::kCrashMessage
+                       : notice == Notice::kDownloadComplete ? "下载完成！"
+                                                             : "下载失败！";
+    GtkWidget* box = gtk_message_dialog_new(WindowOf(browser), GTK_DIALOG_DESTROY_WITH_PARENT,
+                                            crashed ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", text);
+    gtk_window_set_title(GTK_WINDOW(box), crashed ? base2::kCrashCaption : "文件下载");
+    g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(box);
+  }
 
   // Built by GLib, which checks every text. `document` 0: a module's own
   // message, for whichever document registered the uid.
@@ -292,12 +296,12 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
 
   void DeliverToPage(int browser, uint64_t document, const std::string& uid, const std::string& text) override {
     if (!UiThread::Check("DeliverToPage")) return;
-    auto found = views_.find(browser);
-    if (found == views_.end()) return;
+    WebKitWebView* view = ViewOf(browser);
+    if (!view) return;
     // Answers come from a module's UTF-16, so they are valid UTF-8: built
     // without GLib's checks and copies, which cost milliseconds a megabyte.
     GVariant* parameters = NewResponseParameters(uid, text, document);
-    SendTo(found->second.view, parameters ? parameters : CheckedResponseParameters(uid, text, document));
+    SendTo(view, parameters ? parameters : CheckedResponseParameters(uid, text, document));
   }
 
   // A page opens a window: a new top-level window with a view of its own.
@@ -321,7 +325,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
 
   // The developer tools: docked in the view (WebKitGTK's choice), or in a
   // window of their own, which then counts like a pop-up.
-  void OpenDevTools(WebKitWebView* view) {
+  void ShowInspector(WebKitWebView* view) {
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
     if (inspectors_.emplace(inspector, 0).second) {
       g_signal_connect(inspector, "attach", G_CALLBACK(+[](WebKitWebInspector*) -> gboolean {
@@ -331,10 +335,8 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
                        nullptr);
       g_signal_connect(inspector, "open-window", G_CALLBACK(+[](WebKitWebInspector* opened, WebKitEngine* self) {
                          return Guarded("OnInspectorWindow", gboolean{FALSE}, [&]() -> gboolean {
-                           int id = self->next_id_++;
                            LOG(INFO) << "【WebKitEngine::OpenDevTools】developer tools opened in a window";
-                           self->inspectors_[opened] = id;
-                           self->handler_.book().OnAfterCreated(id);
+                           self->inspectors_[opened] = self->OnToolsWindowCreated();
                            return FALSE;
                          });
                        }),
@@ -342,7 +344,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
       g_signal_connect(inspector, "closed", G_CALLBACK(+[](WebKitWebInspector* closed, WebKitEngine* self) {
                          Guarded("OnInspectorClosed", [&] {
                            int id = std::exchange(self->inspectors_[closed], 0);
-                           if (id && self->handler_.book().OnBeforeClose(id)) self->QuitMessageLoop();
+                           if (id) self->OnBrowserClosed(id);
                          });
                        }),
                        this);
@@ -364,7 +366,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
       if (!UiThread::Check("OnViewDestroyed")) return;
       int id = self->IdOf(view);
       if (!self->views_.erase(id)) return;
-      if (self->handler_.book().OnBeforeClose(id)) self->QuitMessageLoop();
+      self->OnBrowserClosed(id);
     });
   }
 
@@ -372,33 +374,18 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     return TRUE;  // no context menu, ever
   }
 
-  static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
+  static gboolean OnViewLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
                                WebKitEngine* self) {
-    return Guarded("OnLoadFailed", gboolean{TRUE}, [&]() -> gboolean {
-      if (!UiThread::Check("OnLoadFailed")) return TRUE;
-      // A link that turned into a download interrupts the load: the page stays.
+    return Guarded("OnViewLoadFailed", gboolean{TRUE}, [&]() -> gboolean {
+      if (!UiThread::Check("OnViewLoadFailed")) return TRUE;
+      // A link that turned into a download interrupts the load: the page
+      // stays. A server's error status is no failure here: its page shows.
       bool aborted = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-      std::string error_page = self->ErrorPageUri();
-      if (!self->handler_.OnLoadError(error->code, error->message, failing_uri ? failing_uri : "", aborted,
-                                      error_page)) {
-        return aborted ? FALSE : TRUE;
-      }
-      // Not from inside the failing load's own signal: WebKit ignores that.
-      auto* pending = new std::pair<WebKitWebView*, std::string>(WEBKIT_WEB_VIEW(g_object_ref(view)), error_page);
-      g_idle_add_full(G_PRIORITY_DEFAULT,
-                      [](gpointer data) {
-                        auto* load = static_cast<std::pair<WebKitWebView*, std::string>*>(data);
-                        webkit_web_view_load_uri(load->first, load->second.c_str());
-                        return G_SOURCE_REMOVE;
-                      },
-                      pending,
-                      [](gpointer data) {
-                        auto* load = static_cast<std::pair<WebKitWebView*, std::string>*>(data);
-                        g_object_unref(load->first);
-                        delete load;
-                      });
-      return TRUE;
+      LoadFailure failure{aborted ? LoadFailure::Kind::kAborted : LoadFailure::Kind::kFailed, error->code,
+                          error->message, failing_uri ? failing_uri : ""};
+      self->OnLoadFailed(self->IdOf(view), failure);
+      return aborted ? FALSE : TRUE;
     });
   }
 
@@ -433,20 +420,11 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
                                      WebKitEngine* self) {
     Guarded("OnWebProcessTerminated", [&] {
       if (!UiThread::Check("OnWebProcessTerminated")) return;
-      const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
+      const char* how = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
                         : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
                                                                            : "was ended";
       const gchar* uri = webkit_web_view_get_uri(view);
-      LOG(ERROR) << "【WebKitEngine::OnWebProcessTerminated】the page's process " << why << "; reloading "
-                 << (uri ? uri : "");
-      if (Browser* browser = self->BrowserOf(view)) browser->bridge_ready = false;
-      GtkWidget* box = gtk_message_dialog_new(self->parent_ ? GTK_WINDOW(self->parent_) : nullptr,
-                                              GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
-                                              base2::kCrashMessage);
-      gtk_window_set_title(GTK_WINDOW(box), base2::kCrashCaption);
-      g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-      gtk_widget_show(box);
-      webkit_web_view_reload(view);
+      self->OnPageProcess(self->IdOf(view), PageProcessEvent::kExited, uri ? uri : "", how);
     });
   }
 
@@ -455,12 +433,9 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, WebKitEngine* self) {
     Guarded("OnLoadChanged", [&] {
       if (!UiThread::Check("OnLoadChanged")) return;
-      Browser* browser = self->BrowserOf(view);
-      if (event != WEBKIT_LOAD_FINISHED || !browser || browser->bridge_ready || browser->bridge_missing_logged) return;
-      browser->bridge_missing_logged = true;
+      if (event != WEBKIT_LOAD_FINISHED) return;
       const gchar* uri = webkit_web_view_get_uri(view);
-      LOG(ERROR) << "【WebKitEngine::OnLoadChanged】the page bridge did not start in the page's process: "
-                 << (uri ? uri : "");
+      self->OnLoadFinished(self->IdOf(view), uri ? uri : "");
     });
   }
 
@@ -468,16 +443,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     return Guarded("OnKeyPress", gboolean{FALSE}, [&]() -> gboolean {
       if (!UiThread::Check("OnKeyPress")) return FALSE;
       // WebKitGTK binds no navigation to Backspace: it always reaches the page.
-      switch (self->handler_.OnKey(KeyCodeOf(event->keyval))) {
-        case KeyAction::kOpenDevTools:
-          if (WebKitWebView* main = self->MainView()) self->OpenDevTools(main);
-          return TRUE;
-        case KeyAction::kSwallow:
-          return TRUE;
-        case KeyAction::kPass:
-          return FALSE;
-      }
-      return FALSE;
+      return self->OnKey(KeyCodeOf(event->keyval)) ? TRUE : FALSE;
     });
   }
 
@@ -488,99 +454,77 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
         const char *uid, *key, *action, *args, *origin;
         guint64 document;
         g_variant_get(parameters, "(&s&s&s&st&s)", &uid, &key, &action, &args, &document, &origin);
-        self->handler_.OnRequest(uid, key, action, base2::Utf8ToUtf16(args), origin, {self->IdOf(view), document});
+        self->OnPageRequest(self->IdOf(view), document, origin, uid, key, action, base2::Utf8ToUtf16(args));
         return TRUE;
       }
       if (GVariant* parameters = ParametersOf(message, kFrameLoadFailedMessage, kFrameLoadFailedParameters)) {
         const char *uri, *text;
         gint32 code;
         g_variant_get(parameters, "(&si&s)", &uri, &code, &text);
-        self->handler_.OnLoadError(code, text, uri, false, self->ErrorPageUri());
+        self->OnFrameLoadFailed(LoadFailure{LoadFailure::Kind::kFailed, code, text, uri});
         return TRUE;
       }
       if (g_strcmp0(webkit_user_message_get_name(message), kBridgeReadyMessage) == 0) {
-        if (Browser* browser = self->BrowserOf(view)) browser->bridge_ready = true;
+        self->OnBridgeGreeted(self->IdOf(view));
         return TRUE;
       }
       if (GVariant* parameters = ParametersOf(message, kOpenFileMessage, kOpenFileParameters)) {
         const char *uid, *origin;
         guint64 document;
         g_variant_get(parameters, "(&st&s)", &uid, &document, &origin);
-        if (self->handler_.AllowsPage(origin, kOpenFileMessage)) self->RunOpenDialog(view, uid, document);
+        self->OnOpenFileRequest(self->IdOf(view), document, origin, uid);
         return TRUE;
       }
       return FALSE;
     });
   }
 
-  // "Open", one existing .zip file; the first chosen path goes back to the
-  // page that asked, nothing on cancel.
-  // One dialog per view at a time; a further call is answered as a
-  // cancelled dialog is: not at all.
-  void RunOpenDialog(WebKitWebView* view, const std::string& uid, uint64_t document) {
-    Browser* browser = BrowserOf(view);
-    if (!browser || browser->open_dialog) return;
-    browser->open_dialog = true;
-    GtkWidget* dialog = gtk_file_chooser_dialog_new("Open", GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))),
-                                                    GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
-                                                    "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  // "Open", one existing .zip file.
+  void RunOpenDialog(int browser, std::function<void(std::optional<std::string>)> done) override {
+    GtkWidget* dialog = gtk_file_chooser_dialog_new("Open", WindowOf(browser), GTK_FILE_CHOOSER_ACTION_OPEN,
+                                                    "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
+                                                    nullptr);
     GtkFileFilter* filter = gtk_file_filter_new();
     gtk_file_filter_set_name(filter, ".zip");
     gtk_file_filter_add_pattern(filter, "*.zip");
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
-    auto* request = new OpenRequest{this, view, uid, document};
-    g_object_ref(view);
-    g_signal_connect_data(dialog, "response", G_CALLBACK(&OnOpenDialogResponse), request,
-                          [](gpointer data, GClosure*) {
-                            auto* done = static_cast<OpenRequest*>(data);
-                            g_object_unref(done->view);
-                            delete done;
-                          },
-                          GConnectFlags(0));
+    using Done = std::function<void(std::optional<std::string>)>;
+    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, Done* done) {
+                            Guarded("OnOpenDialogResponse", [&] {
+                              if (!UiThread::Check("OnOpenDialogResponse")) return;
+                              gchar* path = response == GTK_RESPONSE_ACCEPT
+                                                ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))
+                                                : nullptr;
+                              std::optional<std::string> chosen;
+                              if (path) chosen = path;
+                              g_free(path);
+                              gtk_widget_destroy(GTK_WIDGET(dialog));
+                              (*done)(std::move(chosen));
+                            });
+                          }),
+                          new Done(std::move(done)),
+                          [](gpointer data, GClosure*) { delete static_cast<Done*>(data); }, GConnectFlags(0));
     gtk_widget_show(dialog);
   }
 
-  struct OpenRequest {
-    WebKitEngine* engine;
-    WebKitWebView* view;
-    std::string uid;
-    uint64_t document;
-  };
-
-  static void OnOpenDialogResponse(GtkDialog* dialog, gint response, OpenRequest* request) {
-    Guarded("OnOpenDialogResponse", [&] {
-      if (!UiThread::Check("OnOpenDialogResponse")) return;
-      if (Browser* browser = request->engine->BrowserOf(request->view)) browser->open_dialog = false;
-      gchar* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
-      if (path && !g_utf8_validate(path, -1, nullptr)) {
-        // Pages and modules name files in UTF-8: any other name would reach
-        // the page mangled and lead nowhere when given back.
-        gchar* shown = g_filename_display_name(path);
-        LOG(ERROR) << "【OnOpenDialogResponse】the chosen file's name is not UTF-8, so the page cannot be given it: "
-                   << shown;
-        g_free(shown);
-      } else if (path) {
-        // The dialog may have moved the current folder; relative paths count on it.
-        if (chdir(request->engine->handler_.exe_dir().c_str()) == 0) {
-          SendTo(request->view, CheckedResponseParameters(request->uid, path, request->document));
-        }
-      }
-      g_free(path);
-      gtk_widget_destroy(GTK_WIDGET(dialog));
-    });
-  }
-
-  // Downloads: a save dialog proposing the documents folder and the
-  // suggested name; "下载完成！" when the file is complete.
+  // Downloads: a save dialog proposing the documents folder and a free
+  // name; "下载完成！" when the file is complete, "下载失败！" when it failed
+  // (the user's own cancel says nothing).
   static void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, WebKitEngine* self) {
     Guarded("OnDownloadStarted", [&] {
       if (!UiThread::Check("OnDownloadStarted")) return;
       g_signal_connect(download, "decide-destination", G_CALLBACK(&OnDecideDestination), self);
-      g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* d, GError*, gpointer) {
-                         g_object_set_data(G_OBJECT(d), "qor-failed", GINT_TO_POINTER(1));
+      g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* failed, GError* error, WebKitEngine* self) {
+                         g_object_set_data(G_OBJECT(failed), "qor-failed", GINT_TO_POINTER(1));
+                         if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+                           self->OnDownloadEnded(self->IdOf(webkit_download_get_web_view(failed)), false);
                        }),
-                       nullptr);
-      g_signal_connect(download, "finished", G_CALLBACK(&OnDownloadFinished), self);
+                       self);
+      g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* finished, WebKitEngine* self) {
+                         if (g_object_get_data(G_OBJECT(finished), "qor-failed")) return;
+                         self->OnDownloadEnded(self->IdOf(webkit_download_get_web_view(finished)), true);
+                       }),
+                       self);
     });
   }
 
@@ -588,17 +532,21 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     return Guarded("OnDecideDestination", gboolean{TRUE}, [&]() -> gboolean {
       if (!UiThread::Check("OnDecideDestination")) return TRUE;
       const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-      std::string proposed = ProposedDownloadPath(documents ? documents : "", suggested_name ? suggested_name : "");
-      GtkWidget* dialog =
-          gtk_file_chooser_dialog_new(nullptr, self->parent_ ? GTK_WINDOW(self->parent_) : nullptr,
-                                      GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL, "_Save",
-                                      GTK_RESPONSE_ACCEPT, nullptr);
+      std::string proposed =
+          DownloadPath(documents ? documents : "", suggested_name ? suggested_name : "",
+                       [](const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS) != FALSE; });
+      GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, self->WindowOf(self->MainBrowser()),
+                                                      GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
+                                                      "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+      gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
       if (!proposed.empty()) {
         gchar* folder = g_path_get_dirname(proposed.c_str());
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder);
         g_free(folder);
       }
-      gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), suggested_name ? suggested_name : "");
+      std::string name(proposed.empty() ? std::string(suggested_name ? suggested_name : "")
+                                        : std::string(base2::BaseName(proposed)));
+      gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
       gint response = gtk_dialog_run(GTK_DIALOG(dialog));
       gchar* uri = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog)) : nullptr;
       gtk_widget_destroy(dialog);
@@ -612,20 +560,6 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     });
   }
 
-  static void OnDownloadFinished(WebKitDownload* download, WebKitEngine* self) {
-    Guarded("OnDownloadFinished", [&] {
-      if (!UiThread::Check("OnDownloadFinished")) return;
-      if (g_object_get_data(G_OBJECT(download), "qor-failed")) return;
-      GtkWidget* box = gtk_message_dialog_new(self->parent_ ? GTK_WINDOW(self->parent_) : nullptr,
-                                              GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
-                                              "下载完成！");
-      gtk_window_set_title(GTK_WINDOW(box), "文件下载");
-      g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
-      gtk_widget_show(box);
-    });
-  }
-
-  ClientHandler& handler_;
   WebKitWebContext* context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
   std::optional<EngineSettings> network_settings_;  // TLS, proxy and cookies, until GiveNetworkSettings
@@ -636,7 +570,6 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   std::map<int, Browser> views_;
   // The developer tools watched, with the browser id of their window (0: docked).
   std::map<WebKitWebInspector*, int> inspectors_;
-  int next_id_ = 1;
 };
 
 WebKitEngine* WebKitEngine::instance_ = nullptr;

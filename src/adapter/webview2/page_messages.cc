@@ -91,24 +91,6 @@ std::string PageBridgeScript(const OriginPolicy& policy, const std::string& exe_
          ", " + kWellFormedTextScript + ");";
 }
 
-std::string FileUrlOf(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  if (path.empty() || path[0] != '/') url += "/";
-  for (unsigned char c : path) {
-    if (c == '\\') {
-      url += '/';
-    } else if (std::isalnum(c) || std::strchr("-._~/:", c)) {
-      url += static_cast<char>(c);
-    } else {
-      url += '%';
-      url += kHex[c >> 4];
-      url += kHex[c & 15];
-    }
-  }
-  return url;
-}
-
 std::string ScriptString(const std::string& text) {
   return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "adapter/client_decisions.h"
 #include "adapter/origin_policy.h"
 
 namespace Qor {
@@ -40,10 +41,6 @@ std::string ResponseMessage(uint64_t document, const std::string& uid, const std
 // every document reports its errors.
 std::string PageBridgeScript(const OriginPolicy& policy, const std::string& exe_dir,
                              const std::optional<std::string>& app_config, bool log_page_errors = true);
-
-// `path` (UTF-8, "C:\\dir\\page.html" or "/dir/page.html") as a file: URL,
-// bytes outside the unreserved set percent-encoded.
-std::string FileUrlOf(const std::string& path);
 
 // `text` as a script string literal.
 std::string ScriptString(const std::string& text);

@@ -46,14 +46,14 @@ constexpr size_t kDocumentsPerFrame = 16;
 
 class WebView2Engine : public BrowserEngine {
  public:
-  explicit WebView2Engine(ClientHandler& handler) : BrowserEngine(handler), handler_(handler) {}
+  explicit WebView2Engine(ClientHandler& handler) : BrowserEngine(handler) {}
 
   void Start(const EngineSettings& settings, const std::string& startup_options) override {
     UiThread::Record();
     com_ready_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     settings_ = settings;
     tasks_ = CreateTaskWindow();
-    std::string loader_path = base2::JoinPath(handler_.exe_dir(), kLoaderFile);
+    std::string loader_path = base2::JoinPath(handler().exe_dir(), kLoaderFile);
     loader_ = LoadLibraryExW(platform::Utf8ToWide(loader_path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (loader_) {
       create_environment_ = reinterpret_cast<CreateEnvironmentFunction>(
@@ -62,8 +62,8 @@ class WebView2Engine : public BrowserEngine {
     // getExePath and getAppConfig answer synchronously: their values go
     // into the script, worked out once, at start.
     script_ = platform::Utf8ToWide(PageBridgeScript(OriginPolicy(settings.bridge_origins, settings.home_url),
-                                                    handler_.exe_dir(),
-                                                    MergedAppConfig(handler_.exe_dir(), startup_options),
+                                                    handler().exe_dir(),
+                                                    MergedAppConfig(handler().exe_dir(), startup_options),
                                                     settings.log_page_errors));
   }
 
@@ -75,9 +75,8 @@ class WebView2Engine : public BrowserEngine {
     // The main window is going: its browser closes, and the loop ends with the last one.
     events.destroyed = [this] {
       host_ = nullptr;
-      int main = handler_.book().MainBrowserId();
-      if (browsers_.count(main)) {
-        CloseBrowser(main);
+      if (browsers_.count(MainBrowser())) {
+        CloseMainView(MainBrowser());
       } else {
         QuitMessageLoop();
       }
@@ -116,16 +115,6 @@ class WebView2Engine : public BrowserEngine {
     PostMessageW(tasks_, WM_NULL, 0, 0);  // wakes the loop to see it
   }
 
-  void CloseBrowsers() override {
-    std::vector<HWND> popups;
-    for (auto& [id, browser] : browsers_) {
-      if (browser.window) popups.push_back(browser.window);
-    }
-    for (HWND window : popups) DestroyWindow(window);
-    int main = handler_.book().MainBrowserId();
-    if (browsers_.count(main)) CloseBrowser(main);
-  }
-
   void Shutdown() override {
     for (auto& [id, browser] : browsers_) {
       if (browser.controller) browser.controller->Close();
@@ -160,7 +149,8 @@ class WebView2Engine : public BrowserEngine {
     std::map<uint64_t, int> frame_of_document;
     std::map<int, std::deque<uint64_t>> documents_of_frame;
     std::map<uint64_t, std::string> navigations;  // id -> address, while it runs
-    bool open_dialog = false;
+    std::map<int, std::string> frame_addresses;   // an iframe's latest navigation
+    bool download_started = false;                // since the last completed navigation
   };
 
   template <typename T>
@@ -238,14 +228,14 @@ class WebView2Engine : public BrowserEngine {
                                  }
                                  int id = SetUp(controller, nullptr);
                                  FitToHost(host_);
-                                 Navigate(id, home_url_);
+                                 Navigate(id, AddressOf(home_url_));
                                  return S_OK;
                                }));
   }
 
   // Settings, the page script and the events of a new browser; its id.
   int SetUp(ICoreWebView2Controller* controller, HWND popup_window) {
-    int id = next_id_++;
+    int id = OnBrowserCreated(popup_window != nullptr);
     Browser& browser = browsers_[id];
     browser.controller = controller;
     browser.window = popup_window;
@@ -255,7 +245,7 @@ class WebView2Engine : public BrowserEngine {
     if (SUCCEEDED(view->get_Settings(settings.GetAddressOf())) && settings) {
       settings->put_IsWebMessageEnabled(TRUE);
       settings->put_AreDefaultContextMenusEnabled(FALSE);  // no context menu, ever
-      settings->put_AreDevToolsEnabled(handler_.OnKey(kKeyF12) == KeyAction::kOpenDevTools);
+      settings->put_AreDevToolsEnabled(handler().OnKey(kKeyF12) == KeyAction::kOpenDevTools);
       settings->put_AreHostObjectsAllowed(FALSE);
       settings->put_IsStatusBarEnabled(FALSE);
       settings->put_IsBuiltInErrorPageEnabled(FALSE);
@@ -297,7 +287,13 @@ class WebView2Engine : public BrowserEngine {
         QOR_WV2_HANDLER(ICoreWebView2WindowCloseRequestedEventHandler, "OnWindowCloseRequested",
                         [this, id](ICoreWebView2*, IUnknown*) {
                           // Not from inside the browser's own event.
-                          PostToUiThread([this, id] { CloseBrowser(id); });
+                          PostToUiThread([this, id] {
+                            if (id == MainBrowser()) {
+                              CloseMainView(id);
+                            } else {
+                              DestroyPopup(id);
+                            }
+                          });
                           return S_OK;
                         }),
         &token);
@@ -321,7 +317,7 @@ class WebView2Engine : public BrowserEngine {
     controller->add_AcceleratorKeyPressed(
         QOR_WV2_HANDLER(ICoreWebView2AcceleratorKeyPressedEventHandler, "OnAcceleratorKeyPressed",
                         [this, id](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-                          OnKey(id, args);
+                          OnAcceleratorKey(args);
                           return S_OK;
                         }),
         &token);
@@ -334,8 +330,8 @@ class WebView2Engine : public BrowserEngine {
                                               }),
                               &token);
       view4->add_DownloadStarting(QOR_WV2_HANDLER(ICoreWebView2DownloadStartingEventHandler, "OnDownloadStarting",
-                                                  [this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
-                                                    OnDownloadStarting(args);
+                                                  [this, id](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+                                                    OnDownloadStarting(id, args);
                                                     return S_OK;
                                                   }),
                                   &token);
@@ -343,21 +339,68 @@ class WebView2Engine : public BrowserEngine {
       LOG(ERROR) << "【WebView2Engine::SetUp】the runtime is too old for iframes and downloads: " << kRuntimeDownloadUrl;
     }
     controller->put_IsVisible(TRUE);
-    handler_.book().OnAfterCreated(id);
     return id;
   }
 
-  void Navigate(int id, const std::string& url) {
+  // The primitives of the life-cycle.
+  void Navigate(int id, const std::string& address) override {
     auto found = browsers_.find(id);
-    if (found == browsers_.end()) return;
-    std::string address = base2::IsLocalFilePath(url) ? FileUrlOf(url) : url;
-    found->second.view->Navigate(platform::Utf8ToWide(address).c_str());
+    if (found != browsers_.end()) found->second.view->Navigate(platform::Utf8ToWide(address).c_str());
   }
 
-  std::string ErrorPageUrl() const { return FileUrlOf(ErrorPagePath(handler_.exe_dir())); }
+  void ReloadAfterCrash(int id) override {
+    auto found = browsers_.find(id);
+    if (found == browsers_.end()) return;
+    Forget(found->second, 0);
+    found->second.view->Reload();
+  }
+
+  void DestroyPopup(int id) override {
+    auto found = browsers_.find(id);
+    if (found != browsers_.end() && found->second.window) DestroyWindow(found->second.window);  // OnPopupGone follows
+  }
+
+  void CloseMainView(int id) override {
+    auto found = browsers_.find(id);
+    if (found != browsers_.end()) Release(found);
+  }
+
+  void OpenDevTools(int id) override {
+    auto found = browsers_.find(id);
+    if (found != browsers_.end()) found->second.view->OpenDevToolsWindow();
+  }
+
+  // Posted to the window: no modal loop runs inside an engine event.
+  void ShowNotice(int id, Notice notice) override {
+    auto found = browsers_.find(id);
+    HWND window = found != browsers_.end() && found->second.window ? found->second.window : host_;
+    int command = notice == Notice::kPageCrashed         ? kPageCrashedCommand
+                  : notice == Notice::kDownloadComplete ? kDownloadCompleteCommand
+                                                        : kDownloadFailedCommand;
+    PostMessageW(window, WM_COMMAND, command, 0);
+  }
+
+  // "Open", one existing .zip file, modal over the browser's window.
+  void RunOpenDialog(int id, std::function<void(std::optional<std::string>)> done) override {
+    auto found = browsers_.find(id);
+    wchar_t path[32768] = {};
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = found != browsers_.end() && found->second.window ? found->second.window : main_window_;
+    dialog.lpstrFilter = L".zip\0*.zip\0";
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = static_cast<DWORD>(std::size(path));
+    dialog.lpstrTitle = L"Open";
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
+    if (GetOpenFileNameW(&dialog)) {
+      done(Utf8(path));
+    } else {
+      done(std::nullopt);
+    }
+  }
 
   void FitToHost(HWND host) {
-    auto found = browsers_.find(handler_.book().MainBrowserId());
+    auto found = browsers_.find(MainBrowser());
     if (found == browsers_.end() || found->second.window) return;
     RECT bounds;
     GetClientRect(host, &bounds);
@@ -366,18 +409,8 @@ class WebView2Engine : public BrowserEngine {
 
   // The view does not take the focus back by itself when the window is activated.
   void FocusMainPage() {
-    auto found = browsers_.find(handler_.book().MainBrowserId());
+    auto found = browsers_.find(MainBrowser());
     if (found != browsers_.end()) found->second.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-  }
-
-  void CloseBrowser(int id) {
-    auto found = browsers_.find(id);
-    if (found == browsers_.end()) return;
-    if (found->second.window) {
-      DestroyWindow(found->second.window);  // WM_DESTROY comes back to OnPopupGone
-      return;
-    }
-    Release(found);
   }
 
   void OnPopupGone(HWND window) {
@@ -390,7 +423,7 @@ class WebView2Engine : public BrowserEngine {
     int id = found->first;
     found->second.controller->Close();
     browsers_.erase(found);
-    if (handler_.book().OnBeforeClose(id)) QuitMessageLoop();
+    OnBrowserClosed(id);
   }
 
   // The pop-up browser in `window`, or browsers_.end().
@@ -417,15 +450,17 @@ class WebView2Engine : public BrowserEngine {
     std::string origin = OriginOf(source.utf8());
     Browser& browser = found->second;
     if (message->kind == PageMessage::Kind::kOpenFile) {
-      if (!handler_.AllowsPage(origin, "OpenFile")) return;
       Remember(browser, message->document, frame);
-      PostToUiThread([this, id, uid = message->uid, document = message->document] { RunOpenDialog(id, uid, document); });
+      // The dialog is modal: not from inside the engine's event.
+      PostToUiThread([this, id, origin, uid = message->uid, document = message->document] {
+        OnOpenFileRequest(id, document, origin, uid);
+      });
       return;
     }
     // The origin policy refuses (and logs) before anything is kept; the
     // answer comes later, through a posted task.
-    if (handler_.OnRequest(message->uid, message->plugin, message->action, base2::Utf8ToUtf16(message->args), origin,
-                           {id, message->document})) {
+    if (OnPageRequest(id, message->document, origin, message->uid, message->plugin, message->action,
+                      base2::Utf8ToUtf16(message->args))) {
       Remember(browser, message->document, frame);
     }
   }
@@ -463,10 +498,21 @@ class WebView2Engine : public BrowserEngine {
                           return S_OK;
                         }),
         &token);
+    frame2->add_NavigationStarting(
+        QOR_WV2_HANDLER(ICoreWebView2FrameNavigationStartingEventHandler, "OnFrameNavigationStarting",
+                        [this, id, number](ICoreWebView2Frame*, ICoreWebView2NavigationStartingEventArgs* args) {
+                          auto browser = browsers_.find(id);
+                          SdkString uri;
+                          if (browser != browsers_.end() && SUCCEEDED(args->get_Uri(uri.out()))) {
+                            browser->second.frame_addresses[number] = uri.utf8();
+                          }
+                          return S_OK;
+                        }),
+        &token);
     frame2->add_NavigationCompleted(
         QOR_WV2_HANDLER(ICoreWebView2FrameNavigationCompletedEventHandler, "OnFrameNavigationCompleted",
-                        [this](ICoreWebView2Frame* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
-                          OnFrameNavigationCompleted(sender, args);
+                        [this, id, number](ICoreWebView2Frame*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                          OnFrameNavigationCompleted(id, number, args);
                           return S_OK;
                         }),
         &token);
@@ -476,6 +522,7 @@ class WebView2Engine : public BrowserEngine {
                                            if (browser == browsers_.end()) return S_OK;
                                            Forget(browser->second, number);
                                            browser->second.frames.erase(number);
+                                           browser->second.frame_addresses.erase(number);
                                            return S_OK;
                                          }),
                          &token);
@@ -499,42 +546,54 @@ class WebView2Engine : public BrowserEngine {
   void OnNavigationCompleted(int id, ICoreWebView2NavigationCompletedEventArgs* args) {
     auto found = browsers_.find(id);
     if (found == browsers_.end()) return;
-    BOOL success = TRUE;
+    Browser& browser = found->second;
     UINT64 navigation = 0;
-    COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
-    args->get_IsSuccess(&success);
     args->get_NavigationId(&navigation);
-    args->get_WebErrorStatus(&status);
-    std::string uri = found->second.navigations[navigation];
-    found->second.navigations.erase(navigation);
-    if (success) return;
-    bool aborted = status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
-    std::string error_page = ErrorPageUrl();
-    if (handler_.OnLoadError(static_cast<int>(status), WebErrorText(status), uri, aborted, error_page)) {
-      PostToUiThread([this, id, error_page] { Navigate(id, error_page); });
-    }
+    std::string uri = browser.navigations[navigation];
+    browser.navigations.erase(navigation);
+    bool download_started = std::exchange(browser.download_started, false);
+    OnPageProcess(id, PageProcessEvent::kResponsive, uri);
+    if (std::optional<LoadFailure> failure = FailureOf(args, uri, download_started)) OnLoadFailed(id, *failure);
   }
 
   // A frame's failed document: the three lines, and the error page in that frame.
-  void OnFrameNavigationCompleted(ICoreWebView2Frame* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
+  void OnFrameNavigationCompleted(int id, int frame, ICoreWebView2NavigationCompletedEventArgs* args) {
+    auto found = browsers_.find(id);
+    if (found == browsers_.end()) return;
+    auto iframe = found->second.frames.find(frame);
+    if (iframe == found->second.frames.end()) return;
+    std::optional<LoadFailure> failure = FailureOf(args, found->second.frame_addresses[frame], false);
+    if (!failure || !OnFrameLoadFailed(*failure)) return;
+    std::wstring script = L"location.replace(" + platform::Utf8ToWide(ScriptString(ErrorPageUrl())) + L");";
+    iframe->second->ExecuteScript(script.c_str(), nullptr);
+  }
+
+  // What a completed navigation was, when it was not a success. A download
+  // ends the navigation that started it as CONNECTION_ABORTED (WebView2Feedback
+  // #2163); a server's error status (4xx, 5xx, the sign-in prompts) brings a
+  // page of the server's own.
+  static std::optional<LoadFailure> FailureOf(ICoreWebView2NavigationCompletedEventArgs* args, const std::string& uri,
+                                              bool download_started) {
     BOOL success = TRUE;
     COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
     args->get_IsSuccess(&success);
     args->get_WebErrorStatus(&status);
-    if (success) return;
-    bool aborted = status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
-    SdkString name;
-    sender->get_Name(name.out());
-    std::string error_page = ErrorPageUrl();
-    if (!handler_.OnLoadError(static_cast<int>(status), WebErrorText(status), "frame " + name.utf8(), aborted,
-                              error_page)) {
-      return;
+    if (success) return std::nullopt;
+    int http_status = 0;
+    ComPtr<ICoreWebView2NavigationCompletedEventArgs2> args2;
+    if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2NavigationCompletedEventArgs2, args, args2))) {
+      args2->get_HttpStatusCode(&http_status);
     }
-    ComPtr<ICoreWebView2Frame2> frame2;
-    if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2Frame2, sender, frame2))) {
-      std::wstring script = L"location.replace(" + platform::Utf8ToWide(ScriptString(error_page)) + L");";
-      frame2->ExecuteScript(script.c_str(), nullptr);
+    LoadFailure failure{LoadFailure::Kind::kFailed, static_cast<int>(status), WebErrorText(status), uri};
+    if (status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED ||
+        (status == COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED && download_started)) {
+      failure.kind = LoadFailure::Kind::kAborted;
+    } else if (http_status >= 400 ||
+               status == COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED ||
+               status == COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED) {
+      failure.kind = LoadFailure::Kind::kServerPage;
     }
+    return failure;
   }
 
   // A page opens a window: a top-level window of our own with a browser
@@ -603,30 +662,16 @@ class WebView2Engine : public BrowserEngine {
     found->second.controller->put_Bounds(bounds);
   }
 
-  void OnKey(int id, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+  void OnAcceleratorKey(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
     COREWEBVIEW2_KEY_EVENT_KIND kind;
     UINT key = 0;
     args->get_KeyEventKind(&kind);
     args->get_VirtualKey(&key);
     if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN) return;
     // Windows' virtual-key codes are the decisions' own.
-    switch (handler_.OnKey(static_cast<int>(key))) {
-      case KeyAction::kOpenDevTools: {
-        args->put_Handled(TRUE);
-        auto found = browsers_.find(id);
-        if (found != browsers_.end()) found->second.view->OpenDevToolsWindow();
-        break;
-      }
-      case KeyAction::kSwallow:
-        args->put_Handled(TRUE);
-        break;
-      case KeyAction::kPass:
-        break;
-    }
+    if (OnKey(static_cast<int>(key))) args->put_Handled(TRUE);
   }
 
-  // The page's process ended: say so, and reload the page in a new one. The
-  // browser process itself cannot come back: the program ends.
   void OnProcessFailed(int id, ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
     args->get_ProcessFailedKind(&kind);
@@ -636,18 +681,15 @@ class WebView2Engine : public BrowserEngine {
     found->second.view->get_Source(uri.out());
     switch (kind) {
       case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
-        LOG(ERROR) << "【WebView2Engine::OnProcessFailed】the browser process ended; the program ends";
-        PostMessageW(host_, WM_COMMAND, kPageCrashedCommand, 0);
-        PostToUiThread([this] { QuitMessageLoop(); });
+        OnPageProcess(id, PageProcessEvent::kBrowserProcessExited, uri.utf8());
         return;
       case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+        OnPageProcess(id, PageProcessEvent::kExited, uri.utf8());
+        return;
       case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
-        LOG(ERROR) << "【WebView2Engine::OnProcessFailed】the page's process "
-                   << (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED ? "ended" : "stopped answering")
-                   << "; reloading " << uri.utf8();
-        Forget(found->second, 0);
-        PostMessageW(found->second.window ? found->second.window : host_, WM_COMMAND, kPageCrashedCommand, 0);
-        found->second.view->Reload();
+        // Raised again every few seconds while the page stays busy (the
+        // reference of ProcessFailed): the page is left to finish.
+        OnPageProcess(id, PageProcessEvent::kUnresponsive, uri.utf8());
         return;
       default:
         // A frame's process, or a helper process (GPU, utility): the runtime recovers.
@@ -657,58 +699,34 @@ class WebView2Engine : public BrowserEngine {
     }
   }
 
-  // Downloads go to the documents folder under their suggested name;
-  // "下载完成！" or "下载失败！" when they end.
-  void OnDownloadStarting(ICoreWebView2DownloadStartingEventArgs* args) {
+  // Downloads go to the documents folder under a free name (the runtime
+  // would overwrite a file of the suggested one); "下载完成！" or "下载失败！"
+  // when they end.
+  void OnDownloadStarting(int id, ICoreWebView2DownloadStartingEventArgs* args) {
+    auto found = browsers_.find(id);
+    if (found != browsers_.end()) found->second.download_started = true;
     SdkString suggested;
     args->get_ResultFilePath(suggested.out());
-    std::string name(base2::BaseName(suggested.utf8()));
-    std::string proposed = ProposedDownloadPath(DocumentsFolder(), name);
+    std::string proposed = DownloadPath(DocumentsFolder(), suggested.utf8(), [](const std::string& path) {
+      return GetFileAttributesW(platform::Utf8ToWide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+    });
     if (!proposed.empty()) args->put_ResultFilePath(platform::Utf8ToWide(proposed).c_str());
     args->put_Handled(TRUE);  // no download bubble
     ComPtr<ICoreWebView2DownloadOperation> download;
     if (FAILED(args->get_DownloadOperation(download.GetAddressOf())) || !download) return;
     EventRegistrationToken token;
-    HWND host = host_;
     download->add_StateChanged(QOR_WV2_HANDLER(ICoreWebView2StateChangedEventHandler, "OnDownloadStateChanged",
-                                               [host](ICoreWebView2DownloadOperation* sender, IUnknown*) {
+                                               [this, id](ICoreWebView2DownloadOperation* sender, IUnknown*) {
                                                  COREWEBVIEW2_DOWNLOAD_STATE state;
                                                  sender->get_State(&state);
-                                                 if (state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) {
-                                                   PostMessageW(host, WM_COMMAND, kDownloadCompleteCommand, 0);
-                                                 } else if (state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED) {
-                                                   PostMessageW(host, WM_COMMAND, kDownloadFailedCommand, 0);
+                                                 if (state != COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) {
+                                                   OnDownloadEnded(id, state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED);
                                                  }
                                                  return S_OK;
                                                }),
                                &token);
   }
 
-  // "Open", one existing .zip file; the chosen path goes back to the
-  // document that asked, nothing on cancel. One dialog per browser at a
-  // time; a further call is answered as a cancelled dialog is: not at all.
-  void RunOpenDialog(int id, const std::string& uid, uint64_t document) {
-    auto found = browsers_.find(id);
-    if (found == browsers_.end() || found->second.open_dialog) return;
-    found->second.open_dialog = true;
-    wchar_t path[32768] = {};
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = found->second.window ? found->second.window : main_window_;
-    dialog.lpstrFilter = L".zip\0*.zip\0";
-    dialog.lpstrFile = path;
-    dialog.nMaxFile = static_cast<DWORD>(std::size(path));
-    dialog.lpstrTitle = L"Open";
-    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
-    bool chosen = GetOpenFileNameW(&dialog) != FALSE;
-    found = browsers_.find(id);  // the browser may have gone while the dialog ran
-    if (found == browsers_.end()) return;
-    found->second.open_dialog = false;
-    if (chosen) DeliverToPage(id, document, uid, Utf8(path));
-  }
-
-
-  ClientHandler& handler_;
   EngineSettings settings_;
   std::wstring script_;
   std::string home_url_;
@@ -723,7 +741,6 @@ class WebView2Engine : public BrowserEngine {
   bool running_ = false;
   std::map<int, Browser> browsers_;
   PageErrorLog page_errors_;
-  int next_id_ = 1;
   int next_frame_ = 1;
 };
 

@@ -1,0 +1,265 @@
+// The browser's life-cycle, with an engine that only records the primitives
+// it is asked for: no window, no page, on both platforms.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <set>
+
+#include "adapter/browser_engine.h"
+#include "adapter/client_handler.h"
+#include "base2/file_path.h"
+#include "support/log_capture.h"
+
+namespace Qor {
+namespace Adapter {
+namespace {
+
+class FakeEngine : public BrowserEngine {
+ public:
+  explicit FakeEngine(ClientHandler& handler) : BrowserEngine(handler) {}
+
+  void Start(const EngineSettings&, const std::string&) override {}
+  void CreateMainBrowser(void*, const std::string&) override {}
+  void RunMessageLoop() override {}
+  void QuitMessageLoop() override { ++loop_ends; }
+  void* HostWindow() override { return nullptr; }
+
+  // The binding's events, as a test raises them.
+  using BrowserEngine::OnBridgeGreeted;
+  using BrowserEngine::OnBrowserClosed;
+  using BrowserEngine::OnBrowserCreated;
+  using BrowserEngine::OnDownloadEnded;
+  using BrowserEngine::OnFrameLoadFailed;
+  using BrowserEngine::OnKey;
+  using BrowserEngine::OnLoadFailed;
+  using BrowserEngine::OnLoadFinished;
+  using BrowserEngine::OnOpenFileRequest;
+  using BrowserEngine::OnPageProcess;
+  using BrowserEngine::OnPageRequest;
+  using BrowserEngine::OnToolsWindowCreated;
+  using BrowserEngine::DownloadPath;
+  using BrowserEngine::ErrorPageUrl;
+
+  // Runs what was posted to the UI thread, as the loop would.
+  void RunPosted() {
+    while (!posted.empty()) {
+      auto task = std::move(posted.front());
+      posted.pop_front();
+      task();
+    }
+  }
+
+  std::deque<std::function<void()>> posted;
+  std::vector<std::string> calls;  // the primitives, in order
+  std::vector<std::function<void(std::optional<std::string>)>> dialogs;
+  int loop_ends = 0;
+
+ protected:
+  void PostToUiThread(std::function<void()> task) override { posted.push_back(std::move(task)); }
+  void DeliverToPage(int browser, uint64_t document, const std::string& uid, const std::string& text) override {
+    Record("deliver " + std::to_string(browser) + "/" + std::to_string(document) + " " + uid + "=" + text);
+  }
+  void Navigate(int browser, const std::string& address) override {
+    Record("navigate " + std::to_string(browser) + " " + address);
+  }
+  void ReloadAfterCrash(int browser) override { Record("reload " + std::to_string(browser)); }
+  // As the engines do: the window goes, and with it the browser.
+  void DestroyPopup(int browser) override {
+    Record("destroy " + std::to_string(browser));
+    OnBrowserClosed(browser);
+  }
+  void CloseMainView(int browser) override { Record("close " + std::to_string(browser)); }
+  void OpenDevTools(int browser) override { Record("tools " + std::to_string(browser)); }
+  void RunOpenDialog(int browser, std::function<void(std::optional<std::string>)> done) override {
+    Record("dialog " + std::to_string(browser));
+    dialogs.push_back(std::move(done));
+  }
+  void ShowNotice(int browser, Notice notice) override {
+    Record("notice " + std::to_string(browser) + " " + std::to_string(static_cast<int>(notice)));
+  }
+
+ private:
+  void Record(std::string call) { calls.push_back(std::move(call)); }
+};
+
+std::vector<std::string> g_core_uids;
+void Forward(std::string uid, std::string, std::string, std::u16string) { g_core_uids.push_back(uid); }
+
+class BrowserLifecycleTest : public testing::Test {
+ protected:
+  BrowserLifecycleTest() : handler_("/app", "0", OriginPolicy("file https://app.example.com", "")), engine_(handler_) {
+    handler_.SetRequestForwarder(&Forward);
+    g_core_uids.clear();
+  }
+  // The calls made since the last look.
+  std::vector<std::string> Calls() { return std::exchange(engine_.calls, {}); }
+
+  ClientHandler handler_;
+  FakeEngine engine_;
+};
+
+TEST_F(BrowserLifecycleTest, TheLoopEndsWithTheLastBrowserWhicheverClosesLast) {
+  int main = engine_.OnBrowserCreated(false);
+  int popup = engine_.OnBrowserCreated(true);
+  int tools = engine_.OnToolsWindowCreated();
+  EXPECT_EQ(handler_.book().MainBrowserId(), main);
+  engine_.OnBrowserClosed(main);
+  engine_.OnBrowserClosed(main);  // reported twice: counted once
+  engine_.OnBrowserClosed(tools);
+  EXPECT_EQ(engine_.loop_ends, 0);
+  engine_.OnBrowserClosed(popup);
+  EXPECT_EQ(engine_.loop_ends, 1);
+
+  // Closing at the end: pop-ups go, the main browser is asked.
+  FakeEngine second(handler_);
+  int next_main = second.OnBrowserCreated(false);
+  int next_popup = second.OnBrowserCreated(true);
+  second.CloseBrowsers();
+  EXPECT_EQ(second.calls,
+            (std::vector<std::string>{"destroy " + std::to_string(next_popup), "close " + std::to_string(next_main)}));
+  EXPECT_EQ(second.loop_ends, 0);
+  second.OnBrowserClosed(next_main);
+  EXPECT_EQ(second.loop_ends, 1);
+}
+
+TEST_F(BrowserLifecycleTest, AnswersGoToTheAskingDocumentAndPushesToTheMainPage) {
+  int main = engine_.OnBrowserCreated(false);
+  int popup = engine_.OnBrowserCreated(true);
+  // One uid asked from two documents of two browsers.
+  ASSERT_TRUE(engine_.OnPageRequest(main, 11, "file", "uid", "echo", "a", u"{}"));
+  ASSERT_TRUE(engine_.OnPageRequest(popup, 22, "https://app.example.com", "uid", "echo", "a", u"{}"));
+  EXPECT_FALSE(engine_.OnPageRequest(popup, 23, "https://app.example.com.evil.net", "uid", "echo", "a", u"{}"));
+  ASSERT_EQ(g_core_uids.size(), 2u);
+  engine_.SendResponse(g_core_uids[1], u"second");
+  engine_.SendResponse(g_core_uids[0], u"first");
+  engine_.SendResponse("watch", u"pushed");  // a module's own message
+  EXPECT_TRUE(Calls().empty()) << "answers are delivered on the UI thread";
+  engine_.RunPosted();
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"deliver 2/22 uid=second", "deliver 1/11 uid=first",
+                                               "deliver 1/0 watch=pushed"}));
+  // Without a main browser a push has nowhere to go.
+  engine_.OnBrowserClosed(main);
+  engine_.SendResponse("watch", u"late");
+  engine_.RunPosted();
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(BrowserLifecycleTest, FailedLoadsShowTheErrorPageLaterAndOnlyWhenNothingCame) {
+  int main = engine_.OnBrowserCreated(false);
+  testsupport::LogCapture log;
+  using Kind = LoadFailure::Kind;
+  engine_.OnLoadFailed(main, {Kind::kAborted, -3, "aborted", "http://a/download"});
+  engine_.OnLoadFailed(main, {Kind::kServerPage, 404, "not found", "http://a/missing"});
+  engine_.OnLoadFailed(main, {Kind::kFailed, -6, "refused", engine_.ErrorPageUrl()});
+  engine_.RunPosted();
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(log.Contains("] failedUrl:http://a/missing\n")) << log.Contents();
+
+  engine_.OnLoadFailed(main, {Kind::kFailed, -2, "unreachable", "http://127.0.0.1:9/"});
+  EXPECT_TRUE(Calls().empty()) << "not from inside the engine's event";
+  engine_.RunPosted();
+  std::string expected_page = FileUrlOf(ErrorPagePath("/app"));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"navigate 1 " + expected_page}));
+  // The browser closed before the navigation came round: nothing.
+  engine_.OnLoadFailed(main, {Kind::kFailed, -2, "unreachable", "http://127.0.0.1:9/"});
+  engine_.OnBrowserClosed(main);
+  engine_.RunPosted();
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(engine_.OnFrameLoadFailed({Kind::kFailed, -2, "unreachable", "http://127.0.0.1:9/frame"}));
+  EXPECT_FALSE(engine_.OnFrameLoadFailed({Kind::kFailed, -2, "unreachable", expected_page}));
+}
+
+TEST_F(BrowserLifecycleTest, ABusyPageIsLeftAloneAndAnEndedOneReloadedWithTheCrashMessage) {
+  int main = engine_.OnBrowserCreated(false);
+  testsupport::LogCapture log;
+  for (int report = 0; report < 3; ++report) engine_.OnPageProcess(main, PageProcessEvent::kUnresponsive, "file:///p");
+  EXPECT_TRUE(Calls().empty());
+  std::string text = log.Contents();
+  size_t first = text.find("stopped answering");
+  EXPECT_NE(first, std::string::npos) << text;
+  EXPECT_EQ(text.find("stopped answering", first + 1), std::string::npos) << "one line per stall: " << text;
+  engine_.OnPageProcess(main, PageProcessEvent::kResponsive, "file:///p");
+  engine_.OnPageProcess(main, PageProcessEvent::kUnresponsive, "file:///p");
+  EXPECT_NE(log.Contents().find("stopped answering", first + 1), std::string::npos) << "a new stall, a new line";
+
+  engine_.OnPageProcess(main, PageProcessEvent::kExited, "file:///p", "crashed");
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"notice 1 0", "reload 1"}));
+  EXPECT_TRUE(log.Contains("the page's process crashed; reloading file:///p")) << log.Contents();
+  engine_.OnPageProcess(main, PageProcessEvent::kBrowserProcessExited, "file:///p");
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"notice 1 0"}));
+  engine_.RunPosted();
+  EXPECT_EQ(engine_.loop_ends, 1);
+}
+
+TEST_F(BrowserLifecycleTest, OneOpenDialogPerBrowserItsFileToTheAskingDocument) {
+  int main = engine_.OnBrowserCreated(false);
+  int popup = engine_.OnBrowserCreated(true);
+  testsupport::LogCapture log;
+  engine_.OnOpenFileRequest(main, 5, "https://evil.example.com", "refused");
+  engine_.OnOpenFileRequest(main, 5, "file", "first");
+  engine_.OnOpenFileRequest(main, 6, "file", "while showing");
+  engine_.OnOpenFileRequest(popup, 7, "file", "popup");
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"dialog 1", "dialog 2"}));
+  EXPECT_TRUE(log.Contains("refused OpenFile from a page of \"https://evil.example.com\"")) << log.Contents();
+  engine_.dialogs[0]("/home/u/a.zip");
+  engine_.dialogs[1](std::nullopt);  // cancelled: no answer
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"deliver 1/5 first=/home/u/a.zip"}));
+
+  // A name that is not UTF-8 cannot reach the page; a closed browser gets nothing.
+  engine_.OnOpenFileRequest(main, 5, "file", "latin1");
+  engine_.OnOpenFileRequest(popup, 7, "file", "gone");
+  engine_.dialogs[2]("/home/u/caf\xe9.zip");
+  engine_.OnBrowserClosed(popup);
+  engine_.dialogs[3]("/home/u/b.zip");
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"dialog 1", "dialog 2"}));
+  EXPECT_TRUE(log.Contains("not UTF-8, so the page cannot be given it: /home/u/caf")) << log.Contents();
+  engine_.OnOpenFileRequest(main, 5, "file", "again");  // the dialog is free again
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"dialog 1"}));
+}
+
+TEST_F(BrowserLifecycleTest, KeysNoticesAndTheMissingBridge) {
+  int main = engine_.OnBrowserCreated(false);
+  int popup = engine_.OnBrowserCreated(true);
+  EXPECT_TRUE(engine_.OnKey(kKeyF12));  // ShowDevTools "0": the main browser's tools
+  EXPECT_TRUE(engine_.OnKey(kKeyF5));
+  EXPECT_FALSE(engine_.OnKey('A'));
+  engine_.OnDownloadEnded(popup, true);
+  engine_.OnDownloadEnded(99, false);  // its browser is gone: over the main one
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"tools 1", "notice 2 1", "notice 1 2"}));
+  engine_.OnBrowserClosed(main);
+  EXPECT_TRUE(engine_.OnKey(kKeyF12));
+  EXPECT_TRUE(Calls().empty()) << "no main browser, no tools";
+
+  testsupport::LogCapture log;
+  engine_.OnBridgeGreeted(popup);
+  engine_.OnLoadFinished(popup, "file:///greeted");
+  int quiet = engine_.OnBrowserCreated(true);
+  engine_.OnLoadFinished(quiet, "file:///silent");
+  engine_.OnLoadFinished(quiet, "file:///silent");
+  std::string text = log.Contents();
+  EXPECT_EQ(text.find("greeted"), std::string::npos) << text;
+  size_t line = text.find("the page bridge did not start in the page's process: file:///silent");
+  EXPECT_NE(line, std::string::npos) << text;
+  EXPECT_EQ(text.find("the page bridge", line + 1), std::string::npos) << "once per browser: " << text;
+}
+
+TEST_F(BrowserLifecycleTest, DownloadsNeverOverwriteAFile) {
+  std::set<std::string> existing = {base2::JoinPath("docs", "a.txt"), base2::JoinPath("docs", "a (1).txt"),
+                                    base2::JoinPath("docs", "README"), base2::JoinPath("docs", ".profile")};
+  auto exists = [&](const std::string& path) { return existing.count(path) > 0; };
+  const std::pair<const char*, std::string> kCases[] = {
+      {"a.txt", base2::JoinPath("docs", "a (2).txt")},
+      {"b.tar.gz", base2::JoinPath("docs", "b.tar.gz")},
+      {"README", base2::JoinPath("docs", "README (1)")},
+      {".profile", base2::JoinPath("docs", ".profile (1)")},
+      // The server names the file, never its folder.
+      {"../../etc/a.txt", base2::JoinPath("docs", "a (2).txt")},
+      {"..", base2::JoinPath("docs", "download")},
+  };
+  for (const auto& [suggested, path] : kCases) EXPECT_EQ(FakeEngine::DownloadPath("docs", suggested, exists), path);
+  EXPECT_EQ(FakeEngine::DownloadPath("", "a.txt", exists), "");
+}
+
+}  // namespace
+}  // namespace Adapter
+}  // namespace Qor
