@@ -26,26 +26,27 @@ bool WriteAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-// The kernel's in-place copy where the file systems allow it, else read and write.
-bool CopyContents(int from, int to, off_t length) {
+// The kernel's in-place copy where the file systems allow it, else read and
+// write; the error names the call that failed.
+platform::FileError CopyContents(int from, int to, off_t length, const std::string& source, const std::string& target) {
   off_t left = length;
   while (left > 0) {
     ssize_t copied = copy_file_range(from, nullptr, to, nullptr, static_cast<size_t>(left), 0);
     if (copied < 0 && errno == EINTR) continue;
     if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) break;
-    if (copied < 0) return false;
-    if (copied == 0) return true;  // the source shrank meanwhile
+    if (copied < 0) return platform::SystemError("copy", target);
+    if (copied == 0) return {};  // the source shrank meanwhile
     left -= copied;
   }
-  if (left == 0) return true;
+  if (left == 0) return {};
   static constexpr size_t kChunk = 1 << 20;
   std::string buffer(kChunk, '\0');
   for (;;) {
     ssize_t got = read(from, buffer.data(), kChunk);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) return true;
-    if (!WriteAll(to, buffer.data(), static_cast<size_t>(got))) return false;
+    if (got < 0) return platform::SystemError("read", source);
+    if (got == 0) return {};
+    if (!WriteAll(to, buffer.data(), static_cast<size_t>(got))) return platform::SystemError("write", target);
   }
 }
 
@@ -105,10 +106,13 @@ platform::FileError CopyFileOver(const std::string& from, const std::string& to)
   platform::FileError error = platform::RewriteFile(
       to,
       [&](const std::string& temp) {
-        int target = open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (target < 0) return false;
-        bool ok = CopyContents(source, target, info.st_size);
-        return close(target) == 0 && ok;
+        // The file is new and empty: opened without O_TRUNC, which ext4
+        // would take for a replace-by-truncate and write back at close.
+        int target = open(temp.c_str(), O_WRONLY | O_CLOEXEC);
+        if (target < 0) return platform::SystemError("open", temp);
+        platform::FileError error = CopyContents(source, target, info.st_size, from, temp);
+        if (close(target) != 0 && !error) error = platform::SystemError("close", temp);
+        return error;
       },
       info.st_mode & 07777);
   close(source);

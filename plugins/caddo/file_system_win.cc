@@ -43,7 +43,8 @@ platform::FileError CopyFileOver(const std::string& from, const std::string& to)
   if (attributes == INVALID_FILE_ATTRIBUTES) return {"open", from, static_cast<int>(GetLastError())};
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {"open", from, ERROR_DIRECTORY};
   return platform::RewriteFile(to, [&](const std::string& temp) {
-    return CopyFileW(Wide(source), Wide(StrToWstr(temp)), FALSE) != 0;
+    if (CopyFileW(Wide(source), Wide(StrToWstr(temp)), FALSE)) return platform::FileError{};
+    return platform::SystemError("copy", temp);
   });
 }
 

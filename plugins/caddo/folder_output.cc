@@ -79,6 +79,13 @@ std::string FileNameOf(const std::string& path) {
 // The copy into a folder the user chooses: "1", "0", or "-1" without a choice.
 // "1" when `target` is now a copy of `source`; what failed goes to the log.
 std::string CopyAnswer(const std::string& line, const std::string& source, const std::string& target) {
+  // A file given as its own target is already its copy; writing it would
+  // put the file at stake for nothing.
+  std::string same = ComparablePath(source);
+  if (!same.empty() && same == ComparablePath(target)) {
+    LogTagged(line + "源文件与目标文件相同，无需复制：" + Shown(target));
+    return "1";
+  }
   platform::FileError error = CopyFileOver(source, target);
   if (!error) return "1";
   LogTagged(line + "复制失败：" + error.Describe(), true);

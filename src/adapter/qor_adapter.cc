@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "adapter/browser_engine.h"
 #include "adapter/client_handler.h"
@@ -48,6 +49,8 @@ void LogPolicy(const OriginPolicy& policy) {
 
 // Written under AdapterLock; read by SendResponse from any thread.
 std::atomic<QorAdapter*> g_adapter{nullptr};
+// SendResponse calls inside the adapter: UnInitialize waits for them.
+std::atomic<int> g_responses_in_flight{0};
 std::atomic<OnNotifyFunc> g_on_notify{nullptr};
 
 
@@ -124,10 +127,12 @@ int UnInitialize() {
   if (adapter->UnInitCompleted) adapter->UnInitCompleted();
   LOG(INFO) << "QorAdapter.UnInitialize 执行了.";
   g_adapter.store(nullptr);
-  // Responses may still be on their way on pool threads; the engine they
-  // would reach is gone, so the record itself is kept (it is small).
-  adapter->engine.release();
-  adapter->handler.release();
+  // A pool thread's answer that found the adapter before it went is let
+  // through first; later ones find none.
+  while (g_responses_in_flight.load() > 0) std::this_thread::yield();
+  adapter->engine.reset();
+  adapter->handler.reset();
+  delete adapter;
   return 1;
 }
 
@@ -137,10 +142,11 @@ void* HostWindow() {
 }
 
 int SendResponse(const char* uid, const PlnChar* text) {
+  ++g_responses_in_flight;
   QorAdapter* adapter = g_adapter.load();
-  if (!adapter) return 0;
-  adapter->engine->SendResponse(uid ? uid : "", base2::Utf16View(text));
-  return 1;
+  if (adapter) adapter->engine->SendResponse(uid ? uid : "", base2::Utf16View(text));
+  --g_responses_in_flight;
+  return adapter ? 1 : 0;
 }
 
 int DeliverResponse(const char* uid, const PlnChar* text) { return SendResponse(uid, text); }

@@ -16,7 +16,8 @@ class AsTask {
 
 class AsTaskFactory {
  public:
-  // Holds a callable and four values; Run(), called once, hands them over.
+  // Holds a callable and four values (the "3" is the design's name, not a
+  // count); Run(), called once, hands them over.
   template <typename A1, typename A2, typename A3, typename A4>
   class InnerTask3 : public AsTask {
    public:

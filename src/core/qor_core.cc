@@ -19,6 +19,13 @@ namespace Core {
 namespace {
 
 constexpr char16_t kInternalErrorAnswer[] = u"OnTaskAction InteralErr。";
+
+// The one request the design runs at once on the calling (UI) thread, with
+// no answer: a playing waveform's volume follows the user's slider while it
+// moves, which a queued call could not. No module of this repository has it.
+bool RunsOnCallingThread(const std::string& plugin_key, const std::string& action_key) {
+  return plugin_key == "waveform" && action_key == "setplayvol";
+}
 constexpr char16_t kOtherErrorAnswer[] = u"OnTaskAction other Err。";
 
 std::mutex& CoreLock() {
@@ -89,6 +96,8 @@ std::u16string QorCore::SynNotify(std::string, std::string plugin_key, std::stri
       throw base::InternalErrorException("Refused plug-in key: " + plugin_key);
     }
     answer = QorCorePlnManager::GetInstance().CallPlugin(ModulePath(plugin_key), action_key, args);
+  } catch (const std::exception& error) {
+    LOG(ERROR) << "QorCore::SynNotify 调用出错。" << error.what();
   } catch (...) {
     LOG(ERROR) << "QorCore::SynNotify 调用出错。";
   }
@@ -102,6 +111,10 @@ void QorCore::OnTaskAction(std::string uid, std::string path, std::string action
   } catch (const base::InternalErrorException& error) {
     LOG(ERROR) << "QorCore::OnTaskAction interalErr:" << error.what();
     if (ResultSink sink = result_sink_) sink(uid, kInternalErrorAnswer);
+  } catch (const std::exception& error) {
+    LOG(ERROR) << "QorCore::OnTaskAction other Err。" << "msgId:" << uid << ", pluginkey: "
+               << platform::SystemToUtf8(path) << ", actionKey" << action_key << ": " << error.what();
+    if (ResultSink sink = result_sink_) sink(uid, kOtherErrorAnswer);
   } catch (...) {
     LOG(ERROR) << "QorCore::OnTaskAction other Err。" << "msgId:" << uid << ", pluginkey: "
                << platform::SystemToUtf8(path) << ", actionKey" << action_key;
@@ -143,7 +156,7 @@ void HandleRequest(const char* uid, const char* plugin_key, const char* action_k
   std::string key = plugin_key ? plugin_key : "";
   std::string action = action_key ? action_key : "";
   std::u16string arguments(base2::Utf16View(args));
-  if (key == "waveform" && action == "setplayvol") {
+  if (RunsOnCallingThread(key, action)) {
     QorCore::GetInstance().SynNotify(uid ? uid : "", key, action, std::move(arguments));
     return;
   }

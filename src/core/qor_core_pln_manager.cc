@@ -13,8 +13,10 @@ namespace Core {
 namespace {
 
 // A missing export: one error line with the system's code, then the exception.
-[[noreturn]] void ThrowMissingExport(const char* name, unsigned long code) {
-  LOG(ERROR) << name << " Fail:" << code;
+[[noreturn]] void ThrowMissingExport(const char* name, const platform::NativeLibrary::LookupError& error) {
+  std::string why = error.text;
+  while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+  LOG(ERROR) << name << " Fail:" << error.code << " (" << why << ")";
   throw base::InternalErrorException(std::string(name) + " 未找到.");
 }
 
@@ -130,7 +132,7 @@ PluginModule& QorCorePlnManager::LoadPlugin(const std::string& path) {
 std::unique_ptr<PluginModule> QorCorePlnManager::Start(const std::string& path) {
   auto module = std::make_unique<PluginModule>(path);
   module->Load();
-  unsigned long code = 0;
+  platform::NativeLibrary::LookupError code;
   auto init = reinterpret_cast<PlnInitiliazeFunc>(module->GetFunction(SYMBOL_INIT, &code));
   if (!init) ThrowMissingExport("SYMBOL_INIT", code);
   init();
@@ -145,7 +147,7 @@ std::unique_ptr<PluginModule> QorCorePlnManager::Start(const std::string& path) 
 std::u16string QorCorePlnManager::CallPlugin(const std::string& path, const std::string& action_key,
                                              const std::u16string& args) {
   PluginModule& module = LoadPlugin(path);
-  unsigned long code = 0;
+  platform::NativeLibrary::LookupError code;
   auto process = reinterpret_cast<PlnOnProcessMessageFunc>(module.GetFunction(SYMBOL_PROCMESSAGE, &code));
   // The module stays recorded; the export is looked up again next time.
   if (!process) ThrowMissingExport("SYMBOL_PROCMESSAGE", code);

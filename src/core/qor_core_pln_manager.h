@@ -20,8 +20,8 @@ class PluginModule {
 
   // Throws base::InternalErrorException when the file cannot be loaded.
   void Load();
-  void* GetFunction(const char* name, unsigned long* error_code) const {
-    return library_ ? library_->GetFunction(name, error_code) : nullptr;
+  void* GetFunction(const char* name, platform::NativeLibrary::LookupError* error) const {
+    return library_ ? library_->GetFunction(name, error) : nullptr;
   }
   const std::string& path() const { return path_; }
 

@@ -14,9 +14,14 @@ class NativeLibrary {
   // for it (UTF-8: the loader's message, or the error code's) in `*error`.
   static NativeLibrary* Load(const std::string& path, std::string* error);
 
-  // Null when the library has no such export, with the system's error code
-  // (0 where the system keeps none) in `*error_code` when given.
-  void* GetFunction(const char* name, unsigned long* error_code = nullptr) const;
+  // Why an export was not found, taken at the failed call: the system's
+  // error code (0 where the system keeps none) and its text (UTF-8).
+  struct LookupError {
+    unsigned long code = 0;
+    std::string text;
+  };
+  // Null when the library has no such export, with why in `*error` when given.
+  void* GetFunction(const char* name, LookupError* error = nullptr) const;
 
  private:
   explicit NativeLibrary(void* handle) : handle_(handle) {}

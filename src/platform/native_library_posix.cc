@@ -16,10 +16,13 @@ NativeLibrary* NativeLibrary::Load(const std::string& path, std::string* error) 
   return new NativeLibrary(handle);
 }
 
-void* NativeLibrary::GetFunction(const char* name, unsigned long* error_code) const {
+void* NativeLibrary::GetFunction(const char* name, LookupError* error) const {
   dlerror();
   void* function = dlsym(handle_, name);
-  if (!function && error_code) *error_code = 0;  // dlsym keeps a text, not a code
+  if (!function && error) {
+    const char* why = dlerror();  // dlsym keeps a text, not a code
+    *error = {0, why ? why : "no such export"};
+  }
   return function;
 }
 

@@ -32,9 +32,12 @@ NativeLibrary* NativeLibrary::Load(const std::string& path, std::string* error) 
   return new NativeLibrary(module);
 }
 
-void* NativeLibrary::GetFunction(const char* name, unsigned long* error_code) const {
+void* NativeLibrary::GetFunction(const char* name, LookupError* error) const {
   void* function = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
-  if (!function && error_code) *error_code = GetLastError();
+  if (!function && error) {
+    DWORD code = GetLastError();
+    *error = {code, SystemMessage(code)};
+  }
   return function;
 }
 

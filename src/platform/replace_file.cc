@@ -9,7 +9,7 @@ FileError ReplaceFileContents(const std::string& path, const std::string& bytes)
     std::ofstream file(temp, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.close();
-    return !file.fail();
+    return file.fail() ? FileError{"write", temp, 0} : FileError{};
   });
 }
 

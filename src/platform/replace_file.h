@@ -21,10 +21,17 @@ struct FileError {
   std::string Describe() const;
 };
 
+// The system's error of the call that just failed on `path` (errno, or
+// GetLastError() on Windows), taken at once, before anything else can
+// change it.
+FileError SystemError(const std::string& step, const std::string& path);
+
 // Replaces `target` with what `write` puts into the temporary file it is
 // given the name of (an empty file made for it, permission bits `mode`
-// where the platform has them); `write` answers whether it succeeded.
-FileError RewriteFile(const std::string& target, const std::function<bool(const std::string& temp)>& write,
+// where the platform has them); `write` answers its own error, or none.
+// The new contents reach the disk before the rename, so that after a power
+// cut the target is the old file or the whole new one, never an empty one.
+FileError RewriteFile(const std::string& target, const std::function<FileError(const std::string& temp)>& write,
                       unsigned mode = 0644);
 
 // Gives the file at `path` the contents `bytes`.

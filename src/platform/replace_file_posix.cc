@@ -10,7 +10,22 @@
 
 namespace platform {
 
-FileError RewriteFile(const std::string& target, const std::function<bool(const std::string& temp)>& write,
+FileError SystemError(const std::string& step, const std::string& path) { return {step, path, errno}; }
+
+namespace {
+
+// The file's contents on the disk, not only in the page cache.
+FileError Flush(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return SystemError("flush", path);
+  FileError error = fsync(fd) == 0 ? FileError{} : SystemError("flush", path);
+  close(fd);
+  return error;
+}
+
+}  // namespace
+
+FileError RewriteFile(const std::string& target, const std::function<FileError(const std::string& temp)>& write,
                       unsigned mode) {
   static std::atomic<unsigned> counter{0};
   std::string temp;
@@ -23,10 +38,11 @@ FileError RewriteFile(const std::string& target, const std::function<bool(const 
   }
   if (fd < 0) return {"create", temp, errno};
   close(fd);
-  if (!write(temp)) {
-    int code = errno;
+  FileError written = write(temp);
+  if (!written) written = Flush(temp);
+  if (written) {
     unlink(temp.c_str());
-    return {"write", temp, code};
+    return written;
   }
   if (std::rename(temp.c_str(), target.c_str()) != 0) {
     int code = errno;

@@ -6,7 +6,25 @@
 
 namespace platform {
 
-FileError RewriteFile(const std::string& target, const std::function<bool(const std::string& temp)>& write,
+FileError SystemError(const std::string& step, const std::string& path) {
+  return {step, path, static_cast<int>(GetLastError())};
+}
+
+namespace {
+
+// The file's contents on the disk, not only in the system's cache.
+FileError Flush(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return SystemError("flush", path);
+  FileError error = FlushFileBuffers(file) ? FileError{} : SystemError("flush", path);
+  CloseHandle(file);
+  return error;
+}
+
+}  // namespace
+
+FileError RewriteFile(const std::string& target, const std::function<FileError(const std::string& temp)>& write,
                       unsigned) {
   static std::atomic<unsigned> counter{0};
   std::string temp;
@@ -19,10 +37,11 @@ FileError RewriteFile(const std::string& target, const std::function<bool(const 
   }
   if (file == INVALID_HANDLE_VALUE) return {"create", temp, static_cast<int>(GetLastError())};
   CloseHandle(file);
-  if (!write(temp)) {
-    int code = static_cast<int>(GetLastError());
+  FileError written = write(temp);
+  if (!written) written = Flush(temp);
+  if (written) {
     DeleteFileA(temp.c_str());
-    return {"write", temp, code};
+    return written;
   }
   if (!MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     int code = static_cast<int>(GetLastError());

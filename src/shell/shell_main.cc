@@ -54,7 +54,7 @@ int RunShell(void* instance, int show_command) {
   std::string options = BuildStartupOptions(*arguments, settings.ShowDevTools());
   Qor::Adapter::Configure({platform::SystemToUtf8(settings.HomePageUrl()), settings.BridgeOrigins(),
                            settings.ShowDevTools(), settings.LogPageErrors() != "0",
-                           SubProcessTest(*arguments) == 0, automated});
+                           IsSubProcess(*arguments), automated});
   if (Qor::Adapter::Initialize(options.c_str(), instance) <= 0) return 1;
   arguments.reset();
 

@@ -96,7 +96,7 @@ int SubProcessTest(const std::vector<std::u16string>& arguments) {
 
 int SingleInstanceTest(const std::vector<std::u16string>& arguments, const std::string& multi_app) {
   if (multi_app == "0") return 0;
-  if (SubProcessTest(arguments) == 0) return 0;
+  if (IsSubProcess(arguments)) return 0;
   // Another copy is running when it holds the first-copy role, even if it
   // has not reached its loop yet, or when any copy is in its loop.
   if (platform::ClaimFirstCopy() && platform::InstanceCount() == 0) return 0;

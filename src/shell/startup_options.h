@@ -30,8 +30,10 @@ base2::Json OwnStartupOptions(const std::vector<std::u16string>& arguments, cons
 // this process's own, which it then publishes in a new block.
 std::string BuildStartupOptions(const std::vector<std::u16string>& arguments, const std::string& show_dev_tools);
 
-// 0 when some argument holds "--type=" (a browser sub-process), -1 otherwise.
+// 0 when some argument holds "--type=" (a browser sub-process), -1 otherwise:
+// the design's answer, which reads "0 for yes"; callers ask IsSubProcess.
 int SubProcessTest(const std::vector<std::u16string>& arguments);
+inline bool IsSubProcess(const std::vector<std::u16string>& arguments) { return SubProcessTest(arguments) == 0; }
 
 // 1 when this start must hand over to the running copy (whose window is told
 // to restore itself), 0 when it may go on.

@@ -13,6 +13,9 @@ TEST(IniParserTest, FollowsTheProfileStringRules) {
       "appTITLE=second\r\n"
       "Single='x'\r\n"
       "Half=\"open\r\n"
+      "Mixed=\"x'\r\n"
+      "MixedBack='x\"\r\n"
+      "Lone=\"\r\n"
       "Empty=\r\n"
       "NoEquals\r\n"
       "[shellconfig]\r\n"
@@ -22,6 +25,10 @@ TEST(IniParserTest, FollowsTheProfileStringRules) {
   EXPECT_EQ(file.Find("SHELLCONFIG", "apptitle"), "Quoted Title");
   EXPECT_EQ(file.Find("ShellConfig", "Single"), "x");
   EXPECT_EQ(file.Find("ShellConfig", "Half"), "\"open");
+  // Only a matching pair is taken off: mismatched quotes stay as written.
+  EXPECT_EQ(file.Find("ShellConfig", "Mixed"), "\"x'");
+  EXPECT_EQ(file.Find("ShellConfig", "MixedBack"), "'x\"");
+  EXPECT_EQ(file.Find("ShellConfig", "Lone"), "\"");
   EXPECT_EQ(file.Find("ShellConfig", "Empty"), "");
   EXPECT_FALSE(file.Find("ShellConfig", "NoEquals").has_value());
   EXPECT_FALSE(file.Find("ShellConfig", "Late").has_value());  // only the first section of a name counts

@@ -78,6 +78,12 @@ TEST_F(CoreTest, MissingExportsFailEveryTime) {
     }
     EXPECT_TRUE(log_.Contains(c.line)) << c.key;
     EXPECT_TRUE(log_.Contains(c.exception)) << c.key;
+    // The system's own reason, taken when the lookup failed.
+#ifdef _WIN32
+    EXPECT_TRUE(log_.Contains(std::string(c.line) + "127 (")) << log_.Contents();
+#else
+    EXPECT_TRUE(log_.Contains("undefined symbol: Pln")) << log_.Contents();
+#endif
   }
   EXPECT_EQ(Ask("after-missing", "echo", "echo", u"still works"), u"still works");
 }

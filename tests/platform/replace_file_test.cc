@@ -24,12 +24,14 @@ TEST(ReplaceFileTest, NewContentsWholeOrTheOldFileUntouched) {
   EXPECT_FALSE(platform::ReplaceFileContents(target, "new contents"));
   EXPECT_EQ(testsupport::ReadFile(target), "new contents");
 
-  // A writer that fails half-way: the old file stays, the temporary one goes.
+  // A writer that fails half-way: the old file stays, the temporary one
+  // goes, and the writer's own error is the answer.
   platform::FileError error = platform::RewriteFile(target, [](const std::string& temp) {
     testsupport::WriteFile(temp, "half");
-    return false;
+    return platform::FileError{"copy", temp, 28};
   });
-  EXPECT_EQ(error.step, "write");
+  EXPECT_EQ(error.step, "copy");
+  EXPECT_EQ(error.code, 28);
   EXPECT_NE(error.path.find("settings.ini.writing-"), std::string::npos) << error.path;
   EXPECT_EQ(testsupport::ReadFile(target), "new contents");
   EXPECT_EQ(FilesIn(dir.path()), 1u);

@@ -206,8 +206,21 @@ TEST_F(CaddoTest, CopiesToAGivenPathWhole) {
   std::string source = Write("源 文件.bin", std::string(3 << 20, 's'));
   std::string target = Folder("out") + kSeparator + "目标.bin";
   testsupport::WriteFile(target, "older");
+  // Another name of the old file keeps it: the copy is written beside the
+  // target and renamed over it, never into the old file in place.
+  std::string witness = dir_.Child("witness.bin");
+  std::error_code linked;
+  fs::create_hard_link(fs::u8path(target), fs::u8path(witness), linked);
   EXPECT_EQ(Ask("output", {{"res", source}, {"dis", target}}), u"1");
   EXPECT_EQ(ReadAll(target), ReadAll(source));
+  if (!linked) EXPECT_EQ(ReadAll(witness), "older");
+
+  // A file copied onto itself, by any spelling of its path, stays whole.
+  std::string spelled = Folder("out") + kSeparator + ".." + kSeparator + "out" + kSeparator + "目标.bin";
+  for (const std::string& same : {target, spelled}) {
+    EXPECT_EQ(Ask("output", {{"res", target}, {"dis", same}}), u"1") << same;
+    EXPECT_EQ(ReadAll(target), ReadAll(source)) << same;
+  }
   struct Case {
     base2::Json members;
     std::u16string answer;

@@ -181,7 +181,11 @@ class WebView2Engine : public BrowserEngine {
 
   void PostToUiThread(std::function<void()> task) override {
     auto* posted = new std::function<void()>(std::move(task));
-    if (!tasks_ || !PostMessageW(tasks_, kRunTaskMessage, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
+    if (tasks_ && PostMessageW(tasks_, kRunTaskMessage, 0, reinterpret_cast<LPARAM>(posted))) return;
+    DWORD code = GetLastError();
+    delete posted;
+    LOG(ERROR) << "【WebView2Engine::PostToUiThread】a task could not be posted to the UI thread (error " << code
+               << "); it is dropped";
   }
 
   void DeliverToPage(int id, uint64_t document, const std::string& uid, const std::string& text) override {
