@@ -21,12 +21,12 @@ bool ModuleGate::Submit(const std::string& module, std::unique_ptr<base::AsTask>
     Calls& calls = calls_[module];
     if (calls.running >= kMaxCallsPerModule) {
       if (calls.waiting.empty()) {
-        LOG(WARNING) << "【QorCore::AsyncNotify】" << platform::SystemToUtf8(module) << " has " << calls.running
+        LOG(WARNING) << "【ModuleGate::Submit】" << platform::SystemToUtf8(module) << " has " << calls.running
                      << " calls running; further calls wait for one to end";
       }
       if (calls.waiting.size() >= kMaxWaitingPerModule) {
         if (!calls.full_logged) {
-          LOG(WARNING) << "【QorCore::AsyncNotify】" << platform::SystemToUtf8(module) << " has " << kMaxWaitingPerModule
+          LOG(WARNING) << "【ModuleGate::Submit】" << platform::SystemToUtf8(module) << " has " << kMaxWaitingPerModule
                        << " calls waiting; further calls are refused until it catches up";
         }
         calls.full_logged = true;
@@ -37,7 +37,7 @@ bool ModuleGate::Submit(const std::string& module, std::unique_ptr<base::AsTask>
     }
     ++calls.running;
     if (++running_ == pool_capacity_) {
-      LOG(WARNING) << "【QorCore::AsyncNotify】all " << pool_capacity_ << " threads of the pool are busy";
+      LOG(WARNING) << "【ModuleGate::Submit】all " << pool_capacity_ << " threads of the pool are busy";
     }
   }
   return Start(module, std::move(task));

@@ -113,6 +113,9 @@ class BridgeTest : public testing::Test {
     std::string exe_dir = platform::ExecutableDir();
     fs::create_directories(fs::u8path(base2::JoinPath(exe_dir, "pages")));
     fs::create_directories(fs::u8path(base2::JoinPath(exe_dir, "packages/defaultpage")));
+    // The page's process logs into the day's file there, as the shell makes
+    // it; without the folder its lines would go to debug.log here.
+    fs::create_directories(fs::u8path(base2::JoinPath(exe_dir, "logs")));
     testsupport::WriteFile(base2::JoinPath(exe_dir, "pages/bridge.html"), kPage);
     testsupport::WriteFile(base2::JoinPath(exe_dir, "pages/other.html"), kPage);
     testsupport::WriteFile(base2::JoinPath(exe_dir, "packages/app.json"), R"({"name":"test"})");
