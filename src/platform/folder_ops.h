@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_error.h"
+
 // Listing and removing folder contents, on narrow system-text paths.
 namespace platform {
 
@@ -19,8 +21,11 @@ struct FolderEntry {
 std::optional<std::vector<FolderEntry>> ListFolder(const std::string& folder);
 // True when `path` is a folder whose contents can be listed.
 bool IsListableFolder(const std::string& path);
-bool DeleteFileAt(const std::string& path);
-bool RemoveFolder(const std::string& path);
+// True when `path` itself is a link to a folder (symbolic link, junction).
+bool IsFolderLink(const std::string& path);
+FileError DeleteFileAt(const std::string& path);
+// An empty folder, or a link to a folder (the link only).
+FileError RemoveFolder(const std::string& path);
 
 }  // namespace platform
 

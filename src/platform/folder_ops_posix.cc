@@ -31,13 +31,23 @@ bool IsListableFolder(const std::string& path) {
   return access(path.c_str(), R_OK | X_OK) == 0;
 }
 
-bool DeleteFileAt(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool IsFolderLink(const std::string& path) {
+  struct stat link {};
+  struct stat target {};
+  return lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && stat(path.c_str(), &target) == 0 &&
+         S_ISDIR(target.st_mode);
+}
+
+FileError DeleteFileAt(const std::string& path) {
+  return unlink(path.c_str()) == 0 ? FileError{} : SystemError("delete", path);
+}
 
 // A link to a folder is removed as the link it is.
-bool RemoveFolder(const std::string& path) {
+FileError RemoveFolder(const std::string& path) {
   struct stat info {};
-  if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) return unlink(path.c_str()) == 0;
-  return rmdir(path.c_str()) == 0;
+  bool link = lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  if ((link ? unlink(path.c_str()) : rmdir(path.c_str())) == 0) return {};
+  return SystemError("remove", path);
 }
 
 }  // namespace platform

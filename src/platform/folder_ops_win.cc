@@ -29,8 +29,19 @@ bool IsListableFolder(const std::string& path) {
   return true;
 }
 
-bool DeleteFileAt(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool IsFolderLink(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
-bool RemoveFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+FileError DeleteFileAt(const std::string& path) {
+  return DeleteFileA(path.c_str()) ? FileError{} : SystemError("delete", path);
+}
+
+// RemoveDirectory removes a junction or folder link itself, not its target.
+FileError RemoveFolder(const std::string& path) {
+  return RemoveDirectoryA(path.c_str()) ? FileError{} : SystemError("remove", path);
+}
 
 }  // namespace platform

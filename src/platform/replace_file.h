@@ -9,22 +9,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/file_error.h"
+
 namespace platform {
-
-// What failed, and on which path; empty when nothing did.
-struct FileError {
-  std::string step;  // "create", "write", "rename"
-  std::string path;
-  int code = 0;      // errno, or GetLastError() on Windows
-  explicit operator bool() const { return !step.empty(); }
-  // "<step> <path>: <system's text>", for a log line.
-  std::string Describe() const;
-};
-
-// The system's error of the call that just failed on `path` (errno, or
-// GetLastError() on Windows), taken at once, before anything else can
-// change it.
-FileError SystemError(const std::string& step, const std::string& path);
 
 // Replaces `target` with what `write` puts into the temporary file it is
 // given the name of (an empty file made for it, permission bits `mode`

@@ -8,7 +8,11 @@
 namespace shell {
 
 int DeleteDirectory(const std::string& path) {
-  if (auto entries = platform::ListFolder(path)) {
+  // The folder may itself be a link: it goes as a link, and what it points
+  // to, which is not ours, stays.
+  std::optional<std::vector<platform::FolderEntry>> entries;
+  if (!platform::IsFolderLink(path)) entries = platform::ListFolder(path);
+  if (entries) {
     for (const platform::FolderEntry& entry : *entries) {
       std::string entry_path = path + "//" + entry.name;
       if (entry.is_folder_link) {
@@ -20,8 +24,10 @@ int DeleteDirectory(const std::string& path) {
       }
     }
   }
-  if (platform::RemoveFolder(path)) return 1;
+  platform::FileError error = platform::RemoveFolder(path);
+  if (!error) return 1;
   LOG(ERROR) << "【shell::DeleteDirectory】异常，目录：" << platform::SystemToUtf8(path);
+  LOG(ERROR) << "【shell::DeleteDirectory】" << platform::SystemToUtf8(error.Describe());
   return 0;
 }
 

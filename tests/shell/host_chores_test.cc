@@ -169,6 +169,19 @@ TEST_F(DeleteDirectoryTest, LinksToFoldersAreNotFollowed) {
   if (error) GTEST_SKIP() << "no folder links here: " << error.message();
   EXPECT_EQ(DeleteDirectory(platform::Utf8ToSystem(dir_.Child("temp"))), 1);
   EXPECT_TRUE(fs::exists(fs::u8path(precious)));
+
+  // The folder being cleared is itself a link: the link goes, never what it points to.
+  fs::create_directory_symlink(fs::u8path(dir_.Child("outside")), fs::u8path(dir_.Child("temp")), error);
+  ASSERT_FALSE(error) << error.message();
+  RunTempCleanup(dir_.path(), "1");
+  EXPECT_TRUE(fs::exists(fs::u8path(precious)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(fs::u8path(dir_.Child("temp")))));
+}
+
+TEST_F(DeleteDirectoryTest, TheSystemsReasonIsLogged) {
+  EXPECT_EQ(DeleteDirectory(platform::Utf8ToSystem(dir_.Child("absent"))), 0);
+  EXPECT_TRUE(log_.Contains("【shell::DeleteDirectory】remove " + platform::Utf8ToSystem(dir_.Child("absent")) + ":"))
+      << log_.Contents();
 }
 
 }  // namespace
