@@ -96,6 +96,7 @@ TEST_F(PageBridgeInChromium, EveryFunctionPerDocumentAcrossFramesAndNavigation) 
   for (const char* name : {"api", "values", "roundtrip", "arguments", "first callback wins",
                            "answers for another document are dropped, pushes arrive", "openFile",
                            "frames have callbacks of their own",
+                           "an answer or a push without a callback in its document goes to the first in this origin",
                            "no bridge for another origin or a document without an address", "page errors are reported",
                            "navigation and back"}) {
     EXPECT_NE(page.find(std::string("PASS ") + name), std::string::npos) << name << "\n" << page;

@@ -54,12 +54,38 @@
     return (words[0] & 0xfffff).toString(16) + ('00000000' + words[1].toString(16)).slice(-8);
   };
   var documentId = randomDigits();
+  // uid -> {callback, when}: `when` orders registrations across the
+  // documents of one window (the same clock in every frame of the process).
   var callbacks = Object.create(null);
+  var clock = function () { return performance.timeOrigin + performance.now(); };
 
   // The first callback of a uid wins until it is removed.
   var register = function (uid, callback) {
     uid = whole(uid);
-    if (!(uid in callbacks)) { callbacks[uid] = callback; }
+    if (!(uid in callbacks)) { callbacks[uid] = {callback: callback, when: clock()}; }
+  };
+
+  // The registries of the window's documents of this origin, as the Linux
+  // bridge keeps one registry per page: an answer whose document has no
+  // callback for its uid goes to the first registered in another document
+  // of the same origin. Other origins' documents cannot be reached (and are
+  // never asked).
+  var handle = typeof Symbol === 'function' ? Symbol.for('qor.bridge.registry') : '__qorBridgeRegistry';
+  Object.defineProperty(window, handle, {value: {origin: origin, find: function (uid) { return callbacks[uid]; }}});
+  var sameOriginRecords = function (uid) {
+    var found = [];
+    var visit = function (win) {
+      try {
+        var registry = win[handle];
+        var record = registry && registry.origin === origin && registry.find(uid);
+        if (record && typeof record.callback === 'function') {
+          found.push({record: record, message: win.cef && win.cef.message});
+        }
+      } catch (e) { /* a document of another origin */ }
+      for (var i = 0; i < win.frames.length; i++) { visit(win.frames[i]); }
+    };
+    visit(window.top);
+    return found.sort(function (a, b) { return a.record.when - b.record.when; });
   };
 
   if (typeof window.cef === 'undefined' || window.cef === null) { window.cef = {}; }
@@ -110,7 +136,14 @@
     var data = event.data;
     if (!data || data.qor !== 'response' || typeof data.uid !== 'string') { return; }
     if (data.doc !== '' && data.doc !== documentId) { return; }
-    var callback = callbacks[data.uid];
-    if (typeof callback === 'function') { callback.call(m, String(data.text)); }
+    var own = callbacks[data.uid];
+    if (data.doc !== '' && own && typeof own.callback === 'function') {
+      own.callback.call(m, String(data.text));
+      return;
+    }
+    // Not registered here, or a module's own message (which comes to the
+    // main frame): the first callback of the uid in this origin's documents.
+    var first = sameOriginRecords(data.uid)[0];
+    if (first) { first.record.callback.call(first.message || m, String(data.text)); }
   });
 })

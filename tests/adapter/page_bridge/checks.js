@@ -92,6 +92,25 @@
       if (docs[0] === docs[1]) { throw new Error('one document number for two documents'); }
     });
   });
+  check('an answer or a push without a callback in its document goes to the first in this origin', function () {
+    var frame = document.getElementById('same').contentWindow;
+    var calls = [];
+    m.removeMessageCallback('elsewhere');
+    frame.cef.message.removeMessageCallback('elsewhere');
+    frame.cef.message.setMessageCallback('elsewhere', function (t) { calls.push('frame ' + t); });
+    m.sendMessage('elsewhere', 'echo', 'a', 'from top');
+    return wait(50).then(function () {
+      expect('answer', calls.join(','), 'frame a|from top');
+      __deliver({qor: 'response', doc: '', uid: 'elsewhere', text: 'pushed'});
+      expect('push', calls.join(','), 'frame a|from top,frame pushed');
+      // Registered later in the top document: the frame's came first.
+      m.setMessageCallback('elsewhere', function (t) { calls.push('top ' + t); });
+      __deliver({qor: 'response', doc: '', uid: 'elsewhere', text: 'again'});
+      expect('first registered wins', calls.join(','), 'frame a|from top,frame pushed,frame again');
+      frame.cef.message.removeMessageCallback('elsewhere');
+      m.removeMessageCallback('elsewhere');
+    });
+  });
   check('no bridge for another origin or a document without an address', function () {
     return wait(300).then(function () {
       var seen = frameMessages.map(function (d) { return d.frame + '=' + d.cef; }).sort().join(',');
