@@ -363,6 +363,7 @@ TEST(PageMessagesTest, OnlyTheScriptsMessagesAreTaken) {
   auto open = ParsePageMessage(R"({"qor":"openFile","doc":"ff","uid":"f"})");
   ASSERT_TRUE(open);
   EXPECT_EQ(open->kind, PageMessage::Kind::kOpenFile);
+  EXPECT_EQ(ParsePageMessage(R"({"qor":"ready"})")->kind, PageMessage::Kind::kReady);
   auto error = ParsePageMessage(R"({"qor":"pageError","text":"boom","source":"https://a/x.js","line":7})");
   ASSERT_TRUE(error);
   EXPECT_EQ(error->text + " " + error->source + ":" + std::to_string(error->line), "boom https://a/x.js:7");

@@ -5,6 +5,7 @@
 // module and the real core answer; without any loader, or with the SDK's
 // real loader and no runtime, the program says so and ends.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,23 @@ class WebView2EngineTest : public testing::Test {
   }
 
   bool RecordHas(const std::string& prefix) { return !WaitLine(record_, prefix, 0).empty(); }
+
+  // Where in the record the first line starting with `prefix` is; npos when none.
+  size_t RecordPosition(const std::string& prefix) {
+    std::string text = fs::exists(fs::u8path(record_)) ? testsupport::ReadFile(record_) : "";
+    if (text.compare(0, prefix.size(), prefix) == 0) return 0;
+    size_t at = text.find("\n" + prefix);
+    return at == std::string::npos ? at : at + 1;
+  }
+
+  size_t LogCount(const std::string& text) {
+    std::string log = LogText();
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  }
+
+  std::string ErrorPageUrl() { return Qor::Adapter::FileUrlOf(dir_.Child("packages\\defaultpage\\loaderror.html")); }
 
   // Sends one command to the stand-in inside the program.
   void Command(const std::string& text) {
@@ -216,6 +234,112 @@ TEST_F(WebView2EngineTest, FailedLoadShowsTheErrorPageAndKeysFollowTheDecisions)
   EXPECT_EQ(WaitRecord("key 0 65"), "key 0 65 handled=0");
   EXPECT_FALSE(RecordHas("devtools"));
   EXPECT_FALSE(RecordHas("reload"));
+}
+
+// The page script is in place before the first document: its completion
+// comes later, and the home page waits for it.
+TEST_F(WebView2EngineTest, TheHomePageWaitsForThePageScript) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  size_t added = RecordPosition("script-added 0");
+  ASSERT_NE(added, std::string::npos);
+  EXPECT_LT(added, RecordPosition("navigate 0"));
+}
+
+// What the runtime reports as failed that is no failure of the page.
+TEST_F(WebView2EngineTest, ServerPagesAndDownloadsLeaveThePage) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  struct Case {
+    const char* command;
+    const char* url;
+  } cases[] = {
+      {"navfail 0 2 http://127.0.0.1/missing 404", "http://127.0.0.1/missing"},  // the server's own 404 page
+      {"navfail 0 8 http://127.0.0.1/broken 500", "http://127.0.0.1/broken"},
+      {"navfail 0 17 http://127.0.0.1/private", "http://127.0.0.1/private"},      // the sign-in prompt
+  };
+  for (const Case& c : cases) {
+    Command(c.command);
+    EXPECT_TRUE(WaitLog(std::string("failedUrl:") + c.url)) << c.command;
+  }
+  // A download in the documents folder never replaces a file already there.
+  wchar_t folder[MAX_PATH] = {};
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, folder), S_OK);
+  std::string name = "qor-download-" + std::to_string(GetCurrentProcessId());
+  std::string existing = base2::JoinPath(platform::WideToUtf8(folder), name + ".pdf");
+  testsupport::WriteFile(existing, "the user's own");
+  Command("download 0 " + name + ".pdf");
+  std::string path = WaitRecord("download-path ");
+  EXPECT_NE(path.find(name + " (1).pdf"), std::string::npos) << path;
+  EXPECT_TRUE(testsupport::DismissMessageBox("文件下载", 20000));
+  EXPECT_TRUE(WaitLog("failedUrl:http://127.0.0.1/files/" + name + ".pdf"));
+  EXPECT_EQ(testsupport::ReadFile(existing), "the user's own");
+  fs::remove(fs::u8path(existing));
+  Sleep(500);
+  EXPECT_FALSE(RecordHas("navigate 0 " + ErrorPageUrl())) << "the page was replaced";
+}
+
+// A busy page is reported again and again; only an ended one is a crash.
+TEST_F(WebView2EngineTest, ABusyPageIsLeftToFinish) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  for (int report = 0; report < 3; ++report) Command("crash 0 2");
+  EXPECT_TRUE(WaitLog("the page's process stopped answering"));
+  EXPECT_FALSE(testsupport::DismissMessageBox(base2::kCrashCaption, 1500));
+  EXPECT_FALSE(RecordHas("reload"));
+  EXPECT_EQ(LogCount("stopped answering"), 1u);
+}
+
+// An address the runtime refuses at once is a failed load, not a blank window.
+TEST_F(WebView2EngineTest, AnAddressWithoutASchemeShowsTheErrorPage) {
+  Install(QOR_STANDIN_LOADER);
+  testsupport::WriteFile(dir_.Child("shell.ini"), "[HomeUrl]\r\nURL=www.example.com\r\n[ShellConfig]\r\nWindowMaximize=0\r\n");
+  Start();
+  EXPECT_FALSE(WaitRecord("navigate-refused 0 www.example.com").empty());
+  EXPECT_FALSE(WaitRecord("navigate 0 " + ErrorPageUrl()).empty());
+  EXPECT_TRUE(WaitLog("failedUrl:www.example.com"));
+}
+
+// A pop-up that cannot be made is handled, so that the runtime opens no
+// window of its own (without the bridge).
+TEST_F(WebView2EngineTest, APopupThatCannotBeMadeIsHandled) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  Command("failnext 0");
+  Command("newwindow 0 " + PageUrl());
+  EXPECT_EQ(WaitRecord("new-window-handled"), "new-window-handled 1");
+  EXPECT_FALSE(WaitRecord("new-window-deferral-complete").empty());
+  EXPECT_FALSE(RecordHas("new-window-set"));
+}
+
+// Each cause the runtime reports at start gets its own message, or none
+// when the window closed meanwhile.
+TEST_F(WebView2EngineTest, StartUpFailuresNameTheirCause) {
+  struct Case {
+    const char* result;
+    const char* logged;
+    bool message;
+  } cases[] = {
+      {"80070005", "environment not created (0x80070005)", true},  // E_ACCESSDENIED: the data folder
+      {"80070070", "environment not created (0x80070070)", true},  // ERROR_DISK_FULL
+      {"80070002", "environment not created (0x80070002)", true},  // no runtime
+      {"80004004", "environment not created (0x80004004)", false}, // E_ABORT
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    Install(QOR_STANDIN_LOADER);
+    SetEnvironmentVariableA("QOR_STANDIN_ENVIRONMENT_RESULT", c.result);
+    Start();
+    SetEnvironmentVariableA("QOR_STANDIN_ENVIRONMENT_RESULT", nullptr);
+    EXPECT_EQ(testsupport::DismissMessageBox(Qor::Adapter::kRuntimeCaption, c.message ? 20000 : 2000), c.message);
+    EXPECT_NE(WaitExit(), static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_TRUE(WaitLog(c.logged));
+    process_.End();
+  }
 }
 
 TEST_F(WebView2EngineTest, DevToolsWhenAllowed) {

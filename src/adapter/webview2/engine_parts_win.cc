@@ -1,4 +1,7 @@
 #include "adapter/webview2/engine_parts_win.h"
+#include "adapter/webview2/runtime_texts.h"
+
+#include <cstdio>
 
 #include <objbase.h>
 #include <shlobj.h>
@@ -32,7 +35,10 @@ HRESULT EnvironmentOptions::put_Language(LPCWSTR value) {
   return S_OK;
 }
 // Any runtime that has the interfaces the engine uses.
-HRESULT EnvironmentOptions::get_TargetCompatibleBrowserVersion(LPWSTR* value) { return CopyOut(L"", value); }
+// The runtime compares it with its own version: the SDK's, as its own options class gives.
+HRESULT EnvironmentOptions::get_TargetCompatibleBrowserVersion(LPWSTR* value) {
+  return CopyOut(QOR_WEBVIEW2_TARGET_VERSION, value);
+}
 HRESULT EnvironmentOptions::get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) {
   if (!allow) return E_POINTER;
   *allow = FALSE;
@@ -83,6 +89,28 @@ std::string WebErrorText(COREWEBVIEW2_WEB_ERROR_STATUS status) {
   }
 }
 
+
+std::string StartFailureText(HRESULT result, const std::string& data_folder) {
+  // The codes CreateCoreWebView2EnvironmentWithOptions and
+  // CreateCoreWebView2Controller document.
+  switch (result) {
+    case E_ABORT:
+      return std::string();
+    case HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND):
+      return kRuntimeMissingText;
+    case E_ACCESSDENIED:
+      return std::string(kDataFolderDeniedText) + data_folder;
+    case HRESULT_FROM_WIN32(ERROR_DISK_FULL):
+      return std::string(kDiskFullText) + data_folder;
+    case HRESULT_FROM_WIN32(ERROR_INVALID_STATE):
+      return std::string(kDataFolderInUseText) + data_folder;
+    default: {
+      char code[16];
+      std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(result));
+      return std::string(kEngineFailedText) + code + "\n" + kRuntimeRepairText;
+    }
+  }
+}
 
 }  // namespace Adapter
 }  // namespace Qor

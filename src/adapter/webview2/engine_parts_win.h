@@ -60,6 +60,11 @@ std::wstring BrowserArguments(const EngineSettings& settings);
 // The user's documents folder (UTF-8); "" when unknown.
 std::string DocumentsFolder();
 
+// What the user is told when the runtime could not start, by its code: the
+// cause and, where it is the cause, the data folder `data_folder`. Empty for
+// E_ABORT (the window closed while it started: nobody to tell).
+std::string StartFailureText(HRESULT result, const std::string& data_folder);
+
 // The name WebView2 gives an error, for the log's "errorText" line.
 std::string WebErrorText(COREWEBVIEW2_WEB_ERROR_STATUS status);
 

@@ -16,6 +16,9 @@
   if (!webview || typeof webview.postMessage !== 'function') { return; }
   var post = webview.postMessage.bind(webview);
   var listen = webview.addEventListener.bind(webview);
+  // The page side started in this page's process (a page that loads without
+  // it is an error line in the host's log).
+  if (window === window.top) { post({qor: 'ready'}); }
 
   // Every page's errors go to the program's log when LogPageErrors lets
   // them, bridge or not, as a page's console errors do on Linux.

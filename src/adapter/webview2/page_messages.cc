@@ -49,6 +49,10 @@ std::optional<PageMessage> ParsePageMessage(const std::string& json) {
   PageMessage parsed;
   std::string kind;
   if (!StringMember(message, "qor", &kind)) return std::nullopt;
+  if (kind == "ready") {
+    parsed.kind = PageMessage::Kind::kReady;
+    return parsed;
+  }
   if (kind == "pageError") {
     auto line = message.find("line");
     if (!StringMember(message, "text", &parsed.text) || !StringMember(message, "source", &parsed.source) ||

@@ -18,7 +18,9 @@ namespace Adapter {
 // (a hexadecimal text of at most 13 digits) reads as a number above 0; a
 // page error has none.
 struct PageMessage {
-  enum class Kind { kRequest, kOpenFile, kPageError };
+  // kReady: the script runs in a top document (whatever its origin), so
+  // the host knows the page side started there.
+  enum class Kind { kRequest, kOpenFile, kPageError, kReady };
   Kind kind = Kind::kRequest;
   uint64_t document = 0;
   std::string uid, plugin, action, args;

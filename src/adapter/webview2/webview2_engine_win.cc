@@ -96,11 +96,10 @@ class WebView2Engine : public BrowserEngine {
                         [this](HRESULT result, ICoreWebView2Environment* environment) {
                           return OnEnvironmentCreated(result, environment);
                         }));
-    if (FAILED(created)) Fail(kRuntimeMissingText, "environment not created", created);
+    if (FAILED(created)) Fail(StartFailureText(created, settings_.cache_dir), "environment not created", created);
   }
 
   void RunMessageLoop() override {
-    if (failed_) return;
     running_ = true;
     MSG message;
     while (running_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -207,19 +206,24 @@ class WebView2Engine : public BrowserEngine {
     }
   }
 
-  // A missing loader or runtime: one log line, one message, and the program ends.
-  void Fail(const char* message, const char* what, HRESULT result = S_OK) {
-    failed_ = true;
+  // No engine: one log line, one message (posted: never a modal box inside
+  // a runtime's completion), and the program ends. `message` empty: none.
+  void Fail(std::string message, const char* what, HRESULT result = S_OK) {
     LOG(ERROR) << "【WebView2Engine::Fail】no browser engine: " << what << " (0x" << std::hex
                << static_cast<unsigned long>(result) << std::dec << "); the runtime: " << kRuntimeDownloadUrl;
-    MessageBoxW(main_window_, platform::Utf8ToWide(message).c_str(), platform::Utf8ToWide(kRuntimeCaption).c_str(),
-                MB_ICONERROR);
-    QuitMessageLoop();
+    PostToUiThread([this, message] {
+      if (!message.empty()) {
+        MessageBoxW(main_window_, platform::Utf8ToWide(message).c_str(),
+                    platform::Utf8ToWide(kRuntimeCaption).c_str(), MB_ICONERROR);
+      }
+      QuitMessageLoop();
+    });
   }
 
   HRESULT OnEnvironmentCreated(HRESULT result, ICoreWebView2Environment* environment) {
     if (FAILED(result) || !environment) {
-      Fail(kRuntimeMissingText, "environment not created", FAILED(result) ? result : E_FAIL);
+      result = FAILED(result) ? result : E_FAIL;
+      Fail(StartFailureText(result, settings_.cache_dir), "environment not created", result);
       return S_OK;
     }
     environment_ = environment;
@@ -227,18 +231,19 @@ class WebView2Engine : public BrowserEngine {
         host_, QOR_WV2_HANDLER(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, "OnMainControllerCreated",
                                [this](HRESULT made, ICoreWebView2Controller* controller) {
                                  if (FAILED(made) || !controller) {
-                                   Fail(kRuntimeMissingText, "browser not created", FAILED(made) ? made : E_FAIL);
+                                   made = FAILED(made) ? made : E_FAIL;
+                                   Fail(StartFailureText(made, settings_.cache_dir), "browser not created", made);
                                    return S_OK;
                                  }
-                                 int id = SetUp(controller, nullptr);
+                                 SetUp(controller, nullptr, [this](int id) { Navigate(id, AddressOf(home_url_)); });
                                  FitToHost(host_);
-                                 Navigate(id, AddressOf(home_url_));
                                  return S_OK;
                                }));
   }
 
-  // Settings, the page script and the events of a new browser; its id.
-  int SetUp(ICoreWebView2Controller* controller, HWND popup_window) {
+  // Settings, the events and the page script of a new browser; its id.
+  // `ready` runs once the page script is in place.
+  int SetUp(ICoreWebView2Controller* controller, HWND popup_window, std::function<void(int)> ready) {
     int id = OnBrowserCreated(popup_window != nullptr);
     Browser& browser = browsers_[id];
     browser.controller = controller;
@@ -257,7 +262,6 @@ class WebView2Engine : public BrowserEngine {
       ComPtr<ICoreWebView2Settings3> more;
       if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2Settings3, settings, more))) more->put_AreBrowserAcceleratorKeysEnabled(FALSE);
     }
-    view->AddScriptToExecuteOnDocumentCreated(script_.c_str(), nullptr);
     EventRegistrationToken token;
     view->add_WebMessageReceived(
         QOR_WV2_HANDLER(ICoreWebView2WebMessageReceivedEventHandler, "OnWebMessageReceived",
@@ -343,13 +347,35 @@ class WebView2Engine : public BrowserEngine {
       LOG(ERROR) << "【WebView2Engine::SetUp】the runtime is too old for iframes and downloads: " << kRuntimeDownloadUrl;
     }
     controller->put_IsVisible(TRUE);
+    // The page script must be in place before the first document: the call
+    // "has to be called and completed before setting NewWindow", and its
+    // completion comes later. `ready` runs then, with the events above set.
+    auto when_added = [this, id, ready](HRESULT result, LPCWSTR) {
+      if (FAILED(result)) {
+        LOG(ERROR) << "【WebView2Engine::SetUp】the page script was not added (0x" << std::hex
+                   << static_cast<unsigned long>(result) << std::dec << "); the pages of this window get no cef";
+      }
+      if (HasBrowser(id)) ready(id);
+      return S_OK;
+    };
+    HRESULT added = view->AddScriptToExecuteOnDocumentCreated(
+        script_.c_str(), QOR_WV2_HANDLER(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler,
+                                         "OnPageScriptAdded", when_added));
+    if (FAILED(added)) PostToUiThread([when_added, added] { when_added(added, nullptr); });
     return id;
   }
 
   // The primitives of the life-cycle.
+  // The runtime refuses some addresses at once (one without a scheme, say):
+  // that is a failed load like any other.
   void Navigate(int id, const std::string& address) override {
     auto found = browsers_.find(id);
-    if (found != browsers_.end()) found->second.view->Navigate(platform::Utf8ToWide(address).c_str());
+    if (found == browsers_.end()) return;
+    HRESULT navigated = found->second.view->Navigate(platform::Utf8ToWide(address).c_str());
+    if (SUCCEEDED(navigated)) return;
+    char text[64];
+    std::snprintf(text, sizeof(text), "the address was refused (0x%08lX)", static_cast<unsigned long>(navigated));
+    OnLoadFailed(id, {LoadFailure::Kind::kFailed, static_cast<int>(navigated), text, address});
   }
 
   void ReloadAfterCrash(int id) override {
@@ -449,6 +475,12 @@ class WebView2Engine : public BrowserEngine {
     if (!message) return;  // not ours: a page may post anything
     if (message->kind == PageMessage::Kind::kPageError) {
       page_errors_.Write(message->text, message->source, message->line);
+      return;
+    }
+    // Something came from the page's process: it answers.
+    OnPageProcess(id, PageProcessEvent::kResponsive, source.utf8());
+    if (message->kind == PageMessage::Kind::kReady) {
+      if (frame == 0) OnBridgeGreeted(id);
       return;
     }
     std::string origin = OriginOf(source.utf8());
@@ -557,7 +589,11 @@ class WebView2Engine : public BrowserEngine {
     browser.navigations.erase(navigation);
     bool download_started = std::exchange(browser.download_started, false);
     OnPageProcess(id, PageProcessEvent::kResponsive, uri);
-    if (std::optional<LoadFailure> failure = FailureOf(args, uri, download_started)) OnLoadFailed(id, *failure);
+    if (std::optional<LoadFailure> failure = FailureOf(args, uri, download_started)) {
+      OnLoadFailed(id, *failure);
+    } else {
+      OnLoadFinished(id, uri);
+    }
   }
 
   // A frame's failed document: the three lines, and the error page in that frame.
@@ -612,22 +648,30 @@ class WebView2Engine : public BrowserEngine {
         window, QOR_WV2_HANDLER(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, "OnPopupControllerCreated",
                                 [this, window, kept, deferral](HRESULT made, ICoreWebView2Controller* controller) {
                                   if (FAILED(made) || !controller || !IsWindow(window)) {
-                                    if (IsWindow(window)) DestroyWindow(window);
-                                    if (deferral) deferral->Complete();
+                                    RefusePopup(window, kept.Get(), deferral.Get(), made);
                                     return S_OK;
                                   }
-                                  int id = SetUp(controller, window);
-                                  FitPopup(window);
-                                  kept->put_NewWindow(browsers_[id].view.Get());
-                                  kept->put_Handled(TRUE);
-                                  ShowWindow(window, SW_SHOW);
-                                  if (deferral) deferral->Complete();
+                                  SetUp(controller, window, [this, window, kept, deferral](int id) {
+                                    FitPopup(window);
+                                    kept->put_NewWindow(browsers_[id].view.Get());
+                                    kept->put_Handled(TRUE);
+                                    ShowWindow(window, SW_SHOW);
+                                    if (deferral) deferral->Complete();
+                                  });
                                   return S_OK;
                                 }));
-    if (FAILED(started)) {
-      DestroyWindow(window);
-      if (deferral) deferral->Complete();
-    }
+    if (FAILED(started)) RefusePopup(window, kept.Get(), deferral.Get(), started);
+  }
+
+  // A pop-up that cannot be made: Handled with no new window, so that the
+  // runtime does not open a window of its own, without the bridge.
+  static void RefusePopup(HWND window, ICoreWebView2NewWindowRequestedEventArgs* args, ICoreWebView2Deferral* deferral,
+                          HRESULT why) {
+    LOG(ERROR) << "【WebView2Engine::OnNewWindowRequested】the window could not be made (0x" << std::hex
+               << static_cast<unsigned long>(why) << std::dec << ")";
+    if (IsWindow(window)) DestroyWindow(window);
+    args->put_Handled(TRUE);
+    if (deferral) deferral->Complete();
   }
 
   static LRESULT CALLBACK PopupWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -741,7 +785,6 @@ class WebView2Engine : public BrowserEngine {
   HWND host_ = nullptr;
   HWND tasks_ = nullptr;
   bool com_ready_ = false;
-  bool failed_ = false;
   bool running_ = false;
   std::map<int, Browser> browsers_;
   PageErrorLog page_errors_;

@@ -26,6 +26,8 @@
     ['sendMessage', 'setMessageCallback', 'removeMessageCallback', 'openFile', 'openFileCallback', 'createGuid',
      'getExePath', 'getAppConfig'].forEach(function (name) { expect(name, typeof m[name], 'function'); });
     expect('cef.fs', typeof cef.fs, 'object');
+    var greetings = __host.log.filter(function (message) { return message.qor === 'ready'; });
+    expect('one greeting, from the top document', greetings.length, 1);
   });
   check('values', function () {
     expect('getExePath', m.getExePath(), 'C:\\app');

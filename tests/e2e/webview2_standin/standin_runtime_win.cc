@@ -9,18 +9,41 @@
 // (0 is the main one), <frame> its iframes (0 is the top document):
 //   message <view> <frame> <source> <json>   a web message from that document
 //   frame <view> <name>                      an iframe is created
-//   navfail <view> <status> <uri>            a navigation fails
+//   navfail <view> <status> <uri> [<http>]   a navigation fails (with the server's HTTP status)
 //   newwindow <view> <uri>                   the page opens a window
+//   failnext <view>                          the next controller cannot be made
 //   key <view> <virtual key>                 a key goes down
-//   download <view> <file name>              a download starts and completes
+//   download <view> <file name>              a link's response is a download
 //   crash <view> <kind>                      a process fails
 //   close <view>                             the page asks to close its window
 //   title <view> <text>                      the document's title changes
+// QOR_STANDIN_ENVIRONMENT_RESULT (hexadecimal) makes the environment's
+// creation complete with that error instead.
+//
+// What it plays as the runtime's reference (learn.microsoft.com,
+// microsoft-edge/webview2/reference/win32) and its tracker document it:
+// - completion handlers come later, from the message loop, never inside the
+//   call that started the work (AddScriptToExecuteOnDocumentCreated,
+//   CreateCoreWebView2Controller, the environment);
+// - Navigate refuses an address without a scheme with E_INVALIDARG ("the
+//   URI ... must be absolute"), and no navigation event follows;
+// - a link whose response is a download raises DownloadStarting and then
+//   ends its navigation with IsSuccess FALSE, CONNECTION_ABORTED and HTTP
+//   status 0 (WebView2Feedback #2163, #5172); the result path is overwritten
+//   if a file is there ("the file will be overwritten");
+// - a server's 4xx/5xx answer completes its navigation with IsSuccess FALSE
+//   and HttpStatusCode set (ICoreWebView2NavigationCompletedEventArgs2);
+// - RENDER_PROCESS_UNRESPONSIVE is raised again every few seconds while the
+//   page stays busy: a test sends it as often as it likes;
+// - the environment's creation completes with the failure it met
+//   (E_ACCESSDENIED, ERROR_DISK_FULL, ERROR_INVALID_STATE, E_ABORT, ...).
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -127,9 +150,12 @@ class NavigationStartingArgs final
 };
 
 class NavigationCompletedArgs final
-    : public Object<StubICoreWebView2NavigationCompletedEventArgs, &IID_ICoreWebView2NavigationCompletedEventArgs> {
+    : public Object<StubICoreWebView2NavigationCompletedEventArgs2, &IID_ICoreWebView2NavigationCompletedEventArgs,
+                    &IID_ICoreWebView2NavigationCompletedEventArgs2> {
  public:
-  NavigationCompletedArgs(bool success, int status, UINT64 id) : success_(success), status_(status), id_(id) {}
+  NavigationCompletedArgs(bool success, int status, UINT64 id, int http = 0)
+      : success_(success), status_(status), id_(id), http_(http) {}
+  HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* status) override { return *status = http_, S_OK; }
   HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override { return *success = success_, S_OK; }
   HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
     return *status = static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(status_), S_OK;
@@ -140,6 +166,7 @@ class NavigationCompletedArgs final
   bool success_;
   int status_;
   UINT64 id_;
+  int http_;
 };
 
 class KeyArgs final
@@ -271,6 +298,7 @@ class FrameCreatedArgs final
 
 class WebView;
 std::vector<ComPtr<WebView>> g_views;
+bool g_fail_next_controller = false;
 
 class NewWindowArgs final
     : public Object<StubICoreWebView2NewWindowRequestedEventArgs, &IID_ICoreWebView2NewWindowRequestedEventArgs> {
@@ -305,11 +333,21 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
     std::string text = Utf8(script);
     size_t config = text.rfind(")({");
     Record("script " + std::to_string(number_) + " " + (config == std::string::npos ? "?" : text.substr(config + 2)));
-    if (handler) handler->Invoke(S_OK, L"script-1");
+    ComPtr<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> kept(handler);
+    Later([kept, number = number_] {
+      Record("script-added " + std::to_string(number));
+      if (kept) kept->Invoke(S_OK, L"script-1");
+    });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
-    source_ = Utf8(uri);
+    std::string address = Utf8(uri);
+    size_t colon = address.find(':');
+    if (colon == std::string::npos || colon < 2) {  // "www.example.com", "C:\\page.html"
+      Record("navigate-refused " + std::to_string(number_) + " " + address);
+      return E_INVALIDARG;
+    }
+    source_ = address;
     Record("navigate " + std::to_string(number_) + " " + source_);
     UINT64 id = ++navigation_;
     Later([self = ComPtr<WebView>(this), id] {
@@ -351,10 +389,10 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
     args.Attach(new NavigationStartingArgs(source_, id));
     starting_->Invoke(this, args.Get());
   }
-  void RaiseCompleted(bool success, int status, UINT64 id) {
+  void RaiseCompleted(bool success, int status, UINT64 id, int http = 0) {
     if (!completed_) return;
     ComPtr<NavigationCompletedArgs> args;
-    args.Attach(new NavigationCompletedArgs(success, status, id));
+    args.Attach(new NavigationCompletedArgs(success, status, id, http));
     completed_->Invoke(this, args.Get());
   }
 
@@ -382,15 +420,17 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
       args.Attach(new FrameCreatedArgs(frame.Get()));
       if (frame_created_) frame_created_->Invoke(this, args.Get());
     } else if (verb == "navfail") {
-      int status;
-      words >> status >> source_;
+      int status, http = 0;
+      words >> status >> source_ >> http;
       UINT64 id = ++navigation_;
       RaiseStarting(id);
-      RaiseCompleted(false, status, id);
+      RaiseCompleted(false, status, id, http);
     } else if (verb == "newwindow") {
       ComPtr<NewWindowArgs> args;
       args.Attach(new NewWindowArgs);
       if (new_window_) new_window_->Invoke(this, args.Get());
+    } else if (verb == "failnext") {
+      g_fail_next_controller = true;
     } else if (verb == "key") {
       UINT key;
       words >> key;
@@ -406,7 +446,14 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
       download.Attach(new Download);
       ComPtr<DownloadArgs> args;
       args.Attach(new DownloadArgs("C:\\users\\Public\\Downloads\\" + rest, download.Get()));
+      // The link's navigation starts, turns into the download and ends aborted.
+      std::string page = source_;
+      source_ = "http://127.0.0.1/files/" + rest;
+      UINT64 id = ++navigation_;
+      RaiseStarting(id);
       if (download_) download_->Invoke(this, args.Get());
+      RaiseCompleted(false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, id, 0);
+      source_ = page;
       Later([download] { download->Complete(); });
     } else if (verb == "crash") {
       int kind;
@@ -477,6 +524,11 @@ class Environment final : public Object<StubICoreWebView2Environment, &IID_ICore
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> kept(handler);
     Later([parent, kept] {
+      if (std::exchange(g_fail_next_controller, false)) {
+        Record("controller-failed");
+        kept->Invoke(E_FAIL, nullptr);
+        return;
+      }
       ComPtr<WebView> view;
       view.Attach(new WebView(static_cast<int>(g_views.size())));
       g_views.push_back(view);
@@ -537,6 +589,12 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
          OptionText(options, &ICoreWebView2EnvironmentOptions::get_Language) +
          " arguments=" + OptionText(options, &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments));
   ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> kept(handler);
+  char failure[32] = {};
+  if (GetEnvironmentVariableA("QOR_STANDIN_ENVIRONMENT_RESULT", failure, sizeof(failure))) {
+    HRESULT result = static_cast<HRESULT>(std::strtoul(failure, nullptr, 16));
+    Later([kept, result] { kept->Invoke(result, nullptr); });
+    return S_OK;
+  }
   Later([kept] {
     ComPtr<Environment> environment;
     environment.Attach(new Environment);
