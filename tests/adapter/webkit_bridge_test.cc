@@ -311,6 +311,9 @@ TEST_F(BridgeTest, OpenFileChosenAndCancelled) {
   testsupport::TempDir dir;
   std::string zip = dir.Child("package.zip");
   testsupport::WriteFile(zip, "PK");
+  // The dialog leaves the process's current folder as it was (pool threads
+  // resolve relative paths against it at any time).
+  std::string folder_before = fs::current_path().u8string();
   Eval("cef.message.openFileCallback('of', function (p) { (received.of = received.of || []).push(p); });"
        "cef.message.openFile('of', 'ignored', 'ignored', 'ignored')");
   GtkWidget* dialog = WaitForOpenDialog();
@@ -320,7 +323,7 @@ TEST_F(BridgeTest, OpenFileChosenAndCancelled) {
   ChooseInOpenDialog(dialog, zip);
   ASSERT_TRUE(WaitFor("received.of"));
   EXPECT_EQ(Eval("received.of"), "[\"" + zip + "\"]");
-  EXPECT_EQ(fs::current_path().u8string(), platform::ExecutableDir());
+  EXPECT_EQ(fs::current_path().u8string(), folder_before);
 
   // `received[uid]` stays undefined while an answer sent after the dialog's
   // arrives.
