@@ -176,6 +176,9 @@ TEST_F(WebView2EngineTest, StartsTheRuntimeAsTheSettingsSayAndShowsTheHomePage) 
   ShowWindow(window, SW_MINIMIZE);
   ShowWindow(window, SW_RESTORE);
   EXPECT_EQ(WaitRecord("focus 0"), "focus 0");
+  // The runtime hears when the window moves (its drop-downs follow).
+  SetWindowPos(window, nullptr, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(WaitRecord("moved 0"), "moved 0");
   std::string bounds = WaitRecord("bounds 0");
   EXPECT_NE(bounds, "bounds 0 0x0");
   EXPECT_FALSE(bounds.empty());
@@ -364,6 +367,10 @@ TEST_F(WebView2EngineTest, PopupsGetTheBridgeAndCloseWithTheirPage) {
   HWND popup = nullptr;
   for (int i = 0; i < 100 && !popup; ++i, Sleep(100)) popup = FindWindowW(L"QorAdapterPopup", L"A pop-up");
   EXPECT_NE(popup, nullptr);
+  // Activated, the pop-up gives its page the keys.
+  SetForegroundWindow(popup);
+  SendMessageW(popup, WM_ACTIVATE, WA_ACTIVE, 0);
+  EXPECT_EQ(WaitRecord("focus 1"), "focus 1");
   Command("close 1");
   EXPECT_EQ(WaitRecord("close 1"), "close 1");
   EXPECT_FALSE(RecordHas("close 0"));

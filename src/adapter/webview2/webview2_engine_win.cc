@@ -6,6 +6,7 @@
 // one message, not a start-up failure. Every event arrives on the UI thread
 // (a COM apartment with a message pump).
 #include <windows.h>
+#include <commctrl.h>
 #include <commdlg.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -13,6 +14,7 @@
 #include <WebView2.h>
 
 #include <deque>
+#include <mutex>
 #include <map>
 #include <optional>
 #include <string>
@@ -82,6 +84,9 @@ class WebView2Engine : public BrowserEngine {
       }
     };
     host_ = CreateHostWindow(main_window_, std::move(events));
+    // Drop-down lists and input-method windows are placed by the runtime:
+    // it must hear when the main window moves.
+    SetWindowSubclass(main_window_, &MainWindowSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
     if (!create_environment_) {
       Fail(loader_ ? kLoaderBrokenText : kLoaderMissingText, loader_ ? "the loader has no environment export"
                                                                       : "WebView2Loader.dll is missing");
@@ -121,13 +126,12 @@ class WebView2Engine : public BrowserEngine {
     browsers_.clear();
     environment_.Reset();
     if (IsWindow(host_)) DestroyWindow(host_);
-    if (IsWindow(tasks_)) {
-      // Tasks still queued are dropped, not leaked.
-      MSG message;
-      while (PeekMessageW(&message, tasks_, kRunTaskMessage, kRunTaskMessage, PM_REMOVE)) {
-        delete reinterpret_cast<std::function<void()>*>(message.lParam);
-      }
-      DestroyWindow(tasks_);
+    if (IsWindow(tasks_)) DestroyWindow(tasks_);
+    {
+      // Tasks still queued have no browser left to serve.
+      std::lock_guard<std::mutex> hold(queue_lock_);
+      if (!queue_.empty()) LOG(INFO) << "【WebView2Engine::Shutdown】" << queue_.size() << " tasks left at the end";
+      queue_.clear();
     }
     if (com_ready_) CoUninitialize();
     com_ready_ = false;
@@ -160,11 +164,25 @@ class WebView2Engine : public BrowserEngine {
   }
 
   static LRESULT CALLBACK TaskWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message != kRunTaskMessage) return DefWindowProcW(window, message, wparam, lparam);
-    auto* task = reinterpret_cast<std::function<void()>*>(lparam);
-    Guarded("PostToUiThread", [&] { (*task)(); });
-    delete task;
+    if (message == WM_NCCREATE) {
+      SetWindowLongPtrW(window, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<WebView2Engine*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message != kRunTaskMessage || !self) return DefWindowProcW(window, message, wparam, lparam);
+    self->RunTasks();
     return 0;
+  }
+
+  // The tasks queued so far, in order; later ones wait for the next wake-up.
+  void RunTasks() {
+    std::deque<std::function<void()>> due;
+    {
+      std::lock_guard<std::mutex> hold(queue_lock_);
+      due.swap(queue_);
+      wake_pending_ = false;
+    }
+    for (auto& task : due) Guarded("PostToUiThread", [&] { task(); });
   }
 
   HWND CreateTaskWindow() {
@@ -175,16 +193,22 @@ class WebView2Engine : public BrowserEngine {
     window_class.lpszClassName = kTaskWindowClass;
     RegisterClassExW(&window_class);
     return CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, window_class.hInstance,
-                           nullptr);
+                           this);
   }
 
+  // One queue of tasks and at most one wake-up message in the thread's
+  // queue, which Windows limits to 10,000 posted messages: answers from
+  // the pool can never fill it. A wake-up that cannot be posted is tried
+  // again with the next task; no task is dropped.
   void PostToUiThread(std::function<void()> task) override {
-    auto* posted = new std::function<void()>(std::move(task));
-    if (tasks_ && PostMessageW(tasks_, kRunTaskMessage, 0, reinterpret_cast<LPARAM>(posted))) return;
-    DWORD code = GetLastError();
-    delete posted;
-    LOG(ERROR) << "【WebView2Engine::PostToUiThread】a task could not be posted to the UI thread (error " << code
-               << "); it is dropped";
+    std::lock_guard<std::mutex> hold(queue_lock_);
+    queue_.push_back(std::move(task));
+    if (wake_pending_) return;
+    wake_pending_ = tasks_ && PostMessageW(tasks_, kRunTaskMessage, 0, 0);
+    if (!wake_pending_) {
+      LOG(ERROR) << "【WebView2Engine::PostToUiThread】the UI thread could not be woken (error " << GetLastError()
+                 << "); " << queue_.size() << " tasks wait for the next try";
+    }
   }
 
   void DeliverToPage(int id, uint64_t document, const std::string& uid, const std::string& text) override {
@@ -682,11 +706,31 @@ class WebView2Engine : public BrowserEngine {
                           reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
       } else if (self && message == WM_SIZE) {
         self->FitPopup(window);
+      } else if (self && (message == WM_MOVE || message == WM_ACTIVATE)) {
+        self->OnWindowMovedOrActivated(window, message == WM_ACTIVATE && LOWORD(wparam) != WA_INACTIVE);
       } else if (self && message == WM_DESTROY) {
         self->OnPopupGone(window);
       }
       return DefWindowProcW(window, message, wparam, lparam);
     });
+  }
+
+  static LRESULT CALLBACK MainWindowSubclass(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                             DWORD_PTR data) {
+    if (message == WM_MOVE) {
+      Guarded("MainWindowSubclass", [&] { reinterpret_cast<WebView2Engine*>(data)->OnWindowMovedOrActivated(nullptr, false); });
+    } else if (message == WM_NCDESTROY) {
+      RemoveWindowSubclass(window, &MainWindowSubclass, 1);
+    }
+    return DefSubclassProc(window, message, wparam, lparam);
+  }
+
+  // `popup` null: the main window. A pop-up that is activated gives its page the keys.
+  void OnWindowMovedOrActivated(HWND popup, bool activated) {
+    auto found = popup ? BrowserOfWindow(popup) : browsers_.find(MainBrowser());
+    if (found == browsers_.end()) return;
+    found->second.controller->NotifyParentWindowPositionChanged();
+    if (activated) found->second.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
   }
 
   HWND CreatePopupWindow() {
@@ -784,6 +828,9 @@ class WebView2Engine : public BrowserEngine {
   HWND main_window_ = nullptr;
   HWND host_ = nullptr;
   HWND tasks_ = nullptr;
+  std::mutex queue_lock_;
+  std::deque<std::function<void()>> queue_;  // under queue_lock_
+  bool wake_pending_ = false;                // under queue_lock_
   bool com_ready_ = false;
   bool running_ = false;
   std::map<int, Browser> browsers_;

@@ -505,6 +505,9 @@ class Controller final : public Object<StubICoreWebView2Controller, &IID_ICoreWe
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override {
     return Record("focus " + std::to_string(view_->number())), S_OK;
   }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    return Record("moved " + std::to_string(view_->number())), S_OK;
+  }
   HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
                                                       EventRegistrationToken* token) override {
     view_->key_ = handler;
