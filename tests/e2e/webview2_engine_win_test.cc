@@ -215,6 +215,23 @@ TEST_F(WebView2EngineTest, AnswersReachTheAskingFrameOnlyAndForeignOriginsAreRef
   EXPECT_FALSE(RecordHas("post 0 2"));
 }
 
+// Frames inside frames get their answers too; on a runtime that cannot
+// report them, the log says so once.
+TEST_F(WebView2EngineTest, NestedFramesAreReportedByTheirParents) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  Command("frame 0 outer");
+  Command("frame 0 inner 1");
+  Command("message 0 2 " + PageUrl() + " " + Request("dddddddd1", "deep", "echo", "from inside"));
+  std::string answer = WaitRecord("post 0 2 ");
+  EXPECT_NE(answer.find("\"text\":\"from inside\""), std::string::npos) << answer;
+  Command("oldframe 0 old");
+  Command("oldframe 0 another");
+  EXPECT_TRUE(WaitLog("the runtime is too old to report frames inside frames"));
+  EXPECT_EQ(LogCount("too old to report frames inside frames"), 1u);
+}
+
 TEST_F(WebView2EngineTest, FailedLoadShowsTheErrorPageAndKeysFollowTheDecisions) {
   Install(QOR_STANDIN_LOADER);
   Start();

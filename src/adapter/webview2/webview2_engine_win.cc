@@ -154,6 +154,7 @@ class WebView2Engine : public BrowserEngine {
     std::map<uint64_t, std::string> navigations;  // id -> address, while it runs
     std::map<int, std::string> frame_addresses;   // an iframe's latest navigation
     bool download_started = false;                // since the last completed navigation
+    bool nested_frames_logged = false;            // the runtime cannot report them: said once
   };
 
   template <typename T>
@@ -551,6 +552,22 @@ class WebView2Engine : public BrowserEngine {
     int number = next_frame_++;
     found->second.frames[number] = frame2;
     EventRegistrationToken token;
+    // Frames inside this one: the view reports only the top document's own
+    // children (WebView2Feedback #2836); each frame reports its own.
+    ComPtr<ICoreWebView2Frame7> frame7;
+    if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2Frame7, frame, frame7))) {
+      frame7->add_FrameCreated(
+          QOR_WV2_HANDLER(ICoreWebView2FrameChildFrameCreatedEventHandler, "OnChildFrameCreated",
+                          [this, id](ICoreWebView2Frame*, ICoreWebView2FrameCreatedEventArgs* child) {
+                            OnFrameCreated(id, child);
+                            return S_OK;
+                          }),
+          &token);
+    } else if (!std::exchange(found->second.nested_frames_logged, true)) {
+      LOG(ERROR) << "【WebView2Engine::OnFrameCreated】the runtime is too old to report frames inside frames: "
+                    "their pages' calls get no answers; the runtime: "
+                 << kRuntimeDownloadUrl;
+    }
     frame2->add_WebMessageReceived(
         QOR_WV2_HANDLER(ICoreWebView2FrameWebMessageReceivedEventHandler, "OnFrameWebMessageReceived",
                         [this, id, number](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* args) {

@@ -240,9 +240,22 @@ class DownloadArgs final
   ComPtr<Download> download_;
 };
 
-class Frame final : public Object<StubICoreWebView2Frame2, &IID_ICoreWebView2Frame, &IID_ICoreWebView2Frame2> {
+class Frame final : public Object<StubICoreWebView2Frame7, &IID_ICoreWebView2Frame, &IID_ICoreWebView2Frame2,
+                                  &IID_ICoreWebView2Frame3, &IID_ICoreWebView2Frame4, &IID_ICoreWebView2Frame5,
+                                  &IID_ICoreWebView2Frame6, &IID_ICoreWebView2Frame7> {
  public:
-  Frame(int view, int number, std::string name) : view_(view), number_(number), name_(std::move(name)) {}
+  // `nested`: the runtime reports this frame's own children (ICoreWebView2Frame7).
+  Frame(int view, int number, std::string name, bool nested = true)
+      : view_(view), number_(number), name_(std::move(name)), nested_(nested) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (!nested_ && IsEqualIID(iid, IID_ICoreWebView2Frame7)) return *out = nullptr, E_NOINTERFACE;
+    return Object::QueryInterface(iid, out);
+  }
+  HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameChildFrameCreatedEventHandler* handler,
+                                             EventRegistrationToken* token) override {
+    child_created_ = handler;
+    return token->value = 4, S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override { return *name = Allocated(Wide(name_)), S_OK; }
   HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
                                                    EventRegistrationToken* token) override {
@@ -268,6 +281,9 @@ class Frame final : public Object<StubICoreWebView2Frame2, &IID_ICoreWebView2Fra
     return S_OK;
   }
 
+  // A frame inside this one: told to whoever listens for this frame's children.
+  void AddChild(class FrameCreatedArgs* args);
+
   void Message(const std::string& source, const std::string& json) {
     if (!message_) return;
     auto args = ComPtr<WebMessageArgs>();
@@ -281,6 +297,8 @@ class Frame final : public Object<StubICoreWebView2Frame2, &IID_ICoreWebView2Fra
   ComPtr<ICoreWebView2FrameWebMessageReceivedEventHandler> message_;
   ComPtr<ICoreWebView2FrameNavigationCompletedEventHandler> completed_;
   ComPtr<ICoreWebView2FrameDestroyedEventHandler> destroyed_;
+  ComPtr<ICoreWebView2FrameChildFrameCreatedEventHandler> child_created_;
+  bool nested_;
 };
 
 class FrameCreatedArgs final
@@ -295,6 +313,10 @@ class FrameCreatedArgs final
  private:
   ComPtr<Frame> frame_;
 };
+
+void Frame::AddChild(FrameCreatedArgs* args) {
+  if (child_created_) child_created_->Invoke(this, args);
+}
 
 class WebView;
 std::vector<ComPtr<WebView>> g_views;
@@ -411,14 +433,22 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
       ComPtr<WebMessageArgs> args;
       args.Attach(new WebMessageArgs(source, rest));
       if (message_) message_->Invoke(this, args.Get());
-    } else if (verb == "frame") {
-      words >> rest;
+    } else if (verb == "frame" || verb == "oldframe") {
+      // "frame <view> <name> [<parent frame>]": a parent frame's child is
+      // reported by that frame only; "oldframe": by a runtime without
+      // ICoreWebView2Frame7, which cannot report children at all.
+      int parent = 0;
+      words >> rest >> parent;
       ComPtr<Frame> frame;
-      frame.Attach(new Frame(number_, static_cast<int>(frames_.size()) + 1, rest));
+      frame.Attach(new Frame(number_, static_cast<int>(frames_.size()) + 1, rest, verb == "frame"));
       frames_.push_back(frame);
       ComPtr<FrameCreatedArgs> args;
       args.Attach(new FrameCreatedArgs(frame.Get()));
-      if (frame_created_) frame_created_->Invoke(this, args.Get());
+      if (parent == 0) {
+        if (frame_created_) frame_created_->Invoke(this, args.Get());
+      } else if (parent <= static_cast<int>(frames_.size())) {
+        frames_[parent - 1]->AddChild(args.Get());
+      }
     } else if (verb == "navfail") {
       int status, http = 0;
       words >> status >> source_ >> http;
