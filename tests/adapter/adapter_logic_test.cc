@@ -381,6 +381,14 @@ TEST(PageMessagesTest, OnlyTheScriptsMessagesAreTaken) {
   }
 }
 
+TEST(PageMessagesTest, AFramesErrorPageIsAFileOrItsOwnText) {
+  const std::string page = "file:///C:/app/packages/defaultpage/loaderror.html";
+  EXPECT_EQ(FrameErrorPageScript("file:///C:/app/x.html", page, "<p>x</p>"), "location.replace(\"" + page + "\");");
+  // An http(s) frame cannot go to a file: address: the page's own text goes.
+  EXPECT_EQ(FrameErrorPageScript("https://a.example/x", page, "<p>50% \"off\"</p>\n"),
+            "location.replace(\"data:text/html;charset=utf-8,<p>50%25 %22off%22</p>%0A\");");
+}
+
 TEST(PageMessagesTest, AnswersNameTheirDocumentAndCarryAnyBytes) {
   EXPECT_EQ(ResponseMessage(0x1a2b, "u", "ok"), R"({"doc":"1a2b","qor":"response","text":"ok","uid":"u"})");
   EXPECT_EQ(ResponseMessage(0, "u", "pushed"), R"({"doc":"","qor":"response","text":"pushed","uid":"u"})");

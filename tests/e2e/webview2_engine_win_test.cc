@@ -215,6 +215,28 @@ TEST_F(WebView2EngineTest, AnswersReachTheAskingFrameOnlyAndForeignOriginsAreRef
   EXPECT_FALSE(RecordHas("post 0 2"));
 }
 
+// A frame's failed load shows the error page in that frame: its file:
+// address for a file: document, its text for an http(s) one (which cannot
+// go to a file: address); the error page failing there is not tried again.
+TEST_F(WebView2EngineTest, AFramesFailedLoadShowsTheErrorPageThereOnce) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  Command("frame 0 local");
+  Command("frame 0 remote");
+  Command("framefail 0 1 13 " + Qor::Adapter::FileUrlOf(dir_.Child("packages\\app\\missing.html")));
+  EXPECT_EQ(WaitRecord("frame-script 0 1 "), "frame-script 0 1 location.replace(\"" + ErrorPageUrl() + "\");");
+  Command("framefail 0 2 13 http://127.0.0.1:9/gone");
+  EXPECT_EQ(WaitRecord("frame-script 0 2 "),
+            "frame-script 0 2 location.replace(\"data:text/html;charset=utf-8,<p>error</p>\");");
+  EXPECT_TRUE(WaitLog("failedUrl:http://127.0.0.1:9/gone"));
+  Command("framefail 0 1 6 " + ErrorPageUrl());
+  EXPECT_TRUE(WaitLog("failedUrl:" + ErrorPageUrl()));
+  std::string record = testsupport::ReadFile(record_);
+  size_t first = record.find("frame-script 0 1 ");
+  EXPECT_EQ(record.find("frame-script 0 1 ", first + 1), std::string::npos) << record;
+}
+
 // Frames inside frames get their answers too; on a runtime that cannot
 // report them, the log says so once.
 TEST_F(WebView2EngineTest, NestedFramesAreReportedByTheirParents) {

@@ -95,6 +95,25 @@ std::string PageBridgeScript(const OriginPolicy& policy, const std::string& exe_
          ", " + kWellFormedTextScript + ");";
 }
 
+std::string FrameErrorPageScript(const std::string& failed_url, const std::string& error_page_url,
+                                 const std::string& error_page_html) {
+  std::string target = error_page_url;
+  if (OriginOf(failed_url) != "file") {
+    static const char kHex[] = "0123456789ABCDEF";
+    target = "data:text/html;charset=utf-8,";
+    for (unsigned char c : error_page_html) {
+      if (std::isalnum(c) || std::strchr("-._~ /:=;,<>!'()*", c)) {
+        target += static_cast<char>(c);
+      } else {
+        target += '%';
+        target += kHex[c >> 4];
+        target += kHex[c & 15];
+      }
+    }
+  }
+  return "location.replace(" + ScriptString(target) + ");";
+}
+
 std::string ScriptString(const std::string& text) {
   return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }

@@ -44,6 +44,13 @@ std::string ResponseMessage(uint64_t document, const std::string& uid, const std
 std::string PageBridgeScript(const OriginPolicy& policy, const std::string& exe_dir,
                              const std::optional<std::string>& app_config, bool log_page_errors = true);
 
+// The script that shows the error page in a frame whose load of
+// `failed_url` failed: the page's file: address where the frame may go to
+// one (a file: document), else the page itself as a data: address (an
+// http(s) frame cannot navigate to a file: address).
+std::string FrameErrorPageScript(const std::string& failed_url, const std::string& error_page_url,
+                                 const std::string& error_page_html);
+
 // `text` as a script string literal.
 std::string ScriptString(const std::string& text);
 

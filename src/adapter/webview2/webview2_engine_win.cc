@@ -14,6 +14,8 @@
 #include <WebView2.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <map>
 #include <optional>
@@ -645,8 +647,17 @@ class WebView2Engine : public BrowserEngine {
     if (iframe == found->second.frames.end()) return;
     std::optional<LoadFailure> failure = FailureOf(args, found->second.frame_addresses[frame], false);
     if (!failure || !OnFrameLoadFailed(*failure)) return;
-    std::wstring script = L"location.replace(" + platform::Utf8ToWide(ScriptString(ErrorPageUrl())) + L");";
-    iframe->second->ExecuteScript(script.c_str(), nullptr);
+    std::string script = FrameErrorPageScript(failure->url, ErrorPageUrl(), ErrorPageHtml());
+    iframe->second->ExecuteScript(platform::Utf8ToWide(script).c_str(), nullptr);
+  }
+
+  // loaderror.html's text, at most 1 MiB of it.
+  std::string ErrorPageHtml() {
+    std::ifstream file(std::filesystem::u8path(ErrorPagePath(handler().exe_dir())), std::ios::binary);
+    std::string html(1 << 20, '\0');
+    file.read(html.data(), static_cast<std::streamsize>(html.size()));
+    html.resize(static_cast<size_t>(file.gcount()));
+    return html;
   }
 
   // What a completed navigation was, when it was not a success. A download

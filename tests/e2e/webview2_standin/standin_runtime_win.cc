@@ -11,6 +11,7 @@
 //   frame <view> <name>                      an iframe is created
 //   navfail <view> <status> <uri> [<http>]   a navigation fails (with the server's HTTP status)
 //   newwindow <view> <uri>                   the page opens a window
+//   framefail <view> <frame> <status> <uri>  an iframe's navigation fails
 //   failnext <view>                          the next controller cannot be made
 //   key <view> <virtual key>                 a key goes down
 //   download <view> <file name>              a link's response is a download
@@ -262,10 +263,24 @@ class Frame final : public Object<StubICoreWebView2Frame7, &IID_ICoreWebView2Fra
     message_ = handler;
     return token->value = 1, S_OK;
   }
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2FrameNavigationStartingEventHandler* handler,
+                                                   EventRegistrationToken* token) override {
+    starting_ = handler;
+    return token->value = 5, S_OK;
+  }
   HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2FrameNavigationCompletedEventHandler* handler,
                                                     EventRegistrationToken* token) override {
     completed_ = handler;
     return token->value = 2, S_OK;
+  }
+  // The frame's navigation to `uri` starts and fails with `status`.
+  void Fail(int status, const std::string& uri) {
+    ComPtr<NavigationStartingArgs> started;
+    started.Attach(new NavigationStartingArgs(uri, ++navigation_));
+    if (starting_) starting_->Invoke(this, started.Get());
+    ComPtr<NavigationCompletedArgs> completed;
+    completed.Attach(new NavigationCompletedArgs(false, status, navigation_));
+    if (completed_) completed_->Invoke(this, completed.Get());
   }
   HRESULT STDMETHODCALLTYPE add_Destroyed(ICoreWebView2FrameDestroyedEventHandler* handler,
                                           EventRegistrationToken* token) override {
@@ -298,6 +313,8 @@ class Frame final : public Object<StubICoreWebView2Frame7, &IID_ICoreWebView2Fra
   ComPtr<ICoreWebView2FrameNavigationCompletedEventHandler> completed_;
   ComPtr<ICoreWebView2FrameDestroyedEventHandler> destroyed_;
   ComPtr<ICoreWebView2FrameChildFrameCreatedEventHandler> child_created_;
+  ComPtr<ICoreWebView2FrameNavigationStartingEventHandler> starting_;
+  UINT64 navigation_ = 1000;
   bool nested_;
 };
 
@@ -459,6 +476,10 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
       ComPtr<NewWindowArgs> args;
       args.Attach(new NewWindowArgs);
       if (new_window_) new_window_->Invoke(this, args.Get());
+    } else if (verb == "framefail") {
+      int frame, status;
+      words >> frame >> status >> rest;
+      if (frame >= 1 && frame <= static_cast<int>(frames_.size())) frames_[frame - 1]->Fail(status, rest);
     } else if (verb == "failnext") {
       g_fail_next_controller = true;
     } else if (verb == "key") {
