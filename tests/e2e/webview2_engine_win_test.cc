@@ -287,6 +287,13 @@ TEST_F(WebView2EngineTest, TheHomePageWaitsForThePageScript) {
   size_t added = RecordPosition("script-added 0");
   ASSERT_NE(added, std::string::npos);
   EXPECT_LT(added, RecordPosition("navigate 0"));
+  // The stand-in's page never greets: the page side did not start there.
+  EXPECT_TRUE(WaitLog("the page bridge did not start in the page's process: " + PageUrl()));
+  // A pop-up is handed its browser only once the script is in place there.
+  Command("newwindow 0 " + PageUrl());
+  WaitRecord("new-window-set");
+  ASSERT_NE(RecordPosition("script-added 1"), std::string::npos);
+  EXPECT_LT(RecordPosition("script-added 1"), RecordPosition("new-window-set"));
 }
 
 // What the runtime reports as failed that is no failure of the page.
