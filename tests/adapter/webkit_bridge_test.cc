@@ -483,6 +483,15 @@ TEST_F(BridgeTest, LoadErrorsShowTheErrorPageUnlessAborted) {
   Spin(300);
   EXPECT_TRUE(aborted_log.Contains("] failedUrl:" + slow + "\n")) << aborted_log.Contents();
   EXPECT_EQ(Eval("location.href.endsWith('bridge.html')"), "true");
+
+  // A server's own error page is a page like any other: the user sees it.
+  testsupport::LogCapture server_log;
+  testsupport::PageServer pages({});
+  std::string absent = pages.Url("/absent");
+  webkit_web_view_load_uri(View(), absent.c_str());
+  ASSERT_TRUE(WaitFor("location.href === '" + absent + "' && document.body && document.body.textContent === 'missing'"));
+  Spin(300);
+  EXPECT_FALSE(server_log.Contains("failedUrl:")) << server_log.Contents();
 }
 
 TEST_F(BridgeTest, AFailedFrameLoadIsLoggedAndShowsTheErrorPageInThatFrame) {
