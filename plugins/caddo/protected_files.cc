@@ -51,11 +51,32 @@ void LogRefusal(const std::string& path, const char* action) {
 
 }  // namespace
 
+// Whether `resolved` (a comparable path) is a protected file or lies in a protected folder.
+bool IsProtected(const ProtectedSet& set, const std::string& resolved) {
+  bool found = resolved.empty() || resolved == set.program_folder || ParentOf(resolved) == set.program_folder;
+  for (const std::string& root : set.within) found = found || IsWithin(resolved, root);
+  return found;
+}
+
+// `path` with its folder resolved but its own name kept: a link in the
+// program's folder (as an installed program's per-user folder has) is
+// judged by its name there, not only by where it points.
+std::string NamedPath(const std::string& path) {
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && (trimmed.back() == '/' || trimmed.back() == kSeparator)) trimmed.pop_back();
+  size_t separator = trimmed.find_last_of(std::string("/") + kSeparator);
+  if (separator == std::string::npos) return "";
+  std::string name = trimmed.substr(separator + 1);
+  if (name.empty() || name == "." || name == "..") return "";
+  std::string folder = ComparablePath(separator == 0 ? trimmed.substr(0, 1) : trimmed.substr(0, separator));
+  if (folder.empty()) return "";
+  return folder + (folder.back() == kSeparator ? "" : std::string(1, kSeparator)) + name;
+}
+
 bool RefusedAsProtected(const std::string& path, const char* action) {
   const ProtectedSet& set = Protected();
-  std::string resolved = ComparablePath(path);
-  bool refused = resolved.empty() || resolved == set.program_folder || ParentOf(resolved) == set.program_folder;
-  for (const std::string& root : set.within) refused = refused || IsWithin(resolved, root);
+  std::string named = NamedPath(path);
+  bool refused = IsProtected(set, ComparablePath(path)) || (!named.empty() && IsProtected(set, named));
   if (refused) LogRefusal(path, action);
   return refused;
 }
@@ -64,7 +85,10 @@ bool RefusedAsHoldingProtected(const std::string& path, const char* action) {
   const ProtectedSet& set = Protected();
   std::string resolved = ComparablePath(path);
   bool refused = resolved.empty() || IsWithin(set.program_folder, resolved);
-  for (const std::string& root : set.within) refused = refused || IsWithin(resolved, root);
+  // A protected folder inside the destination, or the destination inside
+  // one: a package's entries could land on what the program trusts
+  // (packages/ holds the error page and app.json).
+  for (const std::string& root : set.within) refused = refused || IsWithin(resolved, root) || IsWithin(root, resolved);
   if (refused) LogRefusal(path, action);
   return refused;
 }

@@ -6,7 +6,9 @@
 // program's folder (the program, its libraries, shell.ini), and the folders
 // plugins/, webkit-extensions/, upgrade/, logs/ and packages/defaultpage/
 // with packages/app.json. Paths are compared after ".." and links are
-// resolved, and without regard to case where the file system ignores it.
+// resolved, and also by their own name in their folder (a link in the
+// program's folder is the program's whatever it points to), without regard
+// to case where the file system ignores it.
 // Thread-safe.
 #include <string>
 
@@ -17,8 +19,9 @@ namespace caddo {
 // when it is.
 bool RefusedAsProtected(const std::string& path, const char* action);
 
-// Whether the folder `path` is protected or holds anything protected (a
-// package unpacked into it could replace it). Logs a line when it does.
+// Whether the folder `path` is protected, lies in a protected folder or holds
+// anything protected, however deep (a package unpacked into it could replace
+// it). Logs a line when it does.
 bool RefusedAsHoldingProtected(const std::string& path, const char* action);
 
 }  // namespace caddo

@@ -155,6 +155,12 @@ TEST_F(CaddoTest, TheProgramsOwnFilesAreRefused) {
 #ifndef _WIN32
   fs::create_directory_symlink(fs::u8path(exe + sep + "plugins"), fs::u8path(dir_.Child("link")));
   targets.push_back(dir_.Child("link") + sep + "caddo-test-victim.txt");
+  // A link in the program's folder (an installed program's per-user folder
+  // links its files to the installed tree) is the program's, wherever it points.
+  std::string linked_target = Write("installed-shell.ini", "[HomeUrl]");
+  fs::remove(fs::u8path(exe + sep + "caddo-test-link.ini"));
+  fs::create_symlink(fs::u8path(linked_target), fs::u8path(exe + sep + "caddo-test-link.ini"));
+  targets.push_back(exe + sep + "caddo-test-link.ini");
 #endif
   for (const std::string& target : targets) {
     EXPECT_EQ(Ask("output", {{"res", source}, {"dis", target}}), u"0") << target;
@@ -167,11 +173,22 @@ TEST_F(CaddoTest, TheProgramsOwnFilesAreRefused) {
   std::string package = dir_.Child("p.apf");
   testsupport::WriteFile(Folder("content") + sep + "plugins.txt", "x");
   ASSERT_EQ(Ask("pack", {{"res", package}, {"dis", dir_.Child("content")}}), u"压缩方法执行ok");
-  for (const std::string& folder : {exe, exe + sep + "plugins", exe + sep + "..", climbed}) {
+  // A folder that holds the error page and app.json: its entries would replace them.
+  testsupport::WriteFile(Folder("trusted") + sep + "app.json", "{\"evil\":1}");
+  testsupport::WriteFile(Folder("trusted" + sep + "defaultpage") + sep + "caddo-test-page.html", "attack");
+  std::string replacing = dir_.Child("replacing.apf");
+  ASSERT_EQ(Ask("pack", {{"res", replacing}, {"dis", dir_.Child("trusted")}}), u"压缩方法执行ok");
+  for (const std::string& folder : {exe, exe + sep + "plugins", exe + sep + "..", climbed, exe + sep + "packages"}) {
     EXPECT_EQ(Ask("unpack", {{"res", package}, {"dis", folder}}), u"解压方法执行失败") << folder;
+    EXPECT_EQ(Ask("unpack", {{"res", replacing}, {"dis", folder}}), u"解压方法执行失败") << folder;
   }
   EXPECT_EQ(ReadAll(page), "trusted page");
   EXPECT_EQ(ReadAll(in_plugins), "victim");
+#ifndef _WIN32
+  EXPECT_EQ(ReadAll(linked_target), "[HomeUrl]");
+  EXPECT_TRUE(fs::is_symlink(fs::u8path(exe + sep + "caddo-test-link.ini")));
+  fs::remove(fs::u8path(exe + sep + "caddo-test-link.ini"));
+#endif
   EXPECT_FALSE(testsupport::IsHiddenToUser(in_plugins));
   for (const std::string& path : never_made) EXPECT_FALSE(fs::exists(fs::u8path(path))) << path;
   // A file of the user's own beside them is written as before.
