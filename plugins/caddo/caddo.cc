@@ -94,10 +94,7 @@ void GetWidthHeight(const PlnChar* args, std::u16string& answer) {
   int width = 0;
   int height = 0;
   int result = GetPicWidthHeight(path.c_str(), &width, &height);
-  // Unsigned, as the readers' 32-bit fields are.
-  answer += result == 0 ? base2::Utf8ToUtf16(std::to_string(static_cast<unsigned>(width)) + "*" +
-                                             std::to_string(static_cast<unsigned>(height)))
-                        : PictureSizeFailureText(result);
+  answer += result == 0 ? PictureSizeText(width, height) : PictureSizeFailureText(result);
 }
 
 // In the order the keys are compared.

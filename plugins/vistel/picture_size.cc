@@ -1,8 +1,10 @@
 #include "picture_size.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "base2/text_convert.h"
 #include "common/plugin_identity.h"
@@ -152,6 +154,11 @@ int GetPicWidthHeight(const char* path, int* width, int* height) {
   if (std::strcmp(ending, "png") == 0) return GetPNGWidthHeight(path, width, height) == 0 ? 0 : -2;
   LOG(INFO) << qor_plugin::kVersionTag << "[GetPicWidthHeight]:only support jpg and png\r\n";
   return -3;
+}
+
+std::u16string PictureSizeText(int width, int height) {
+  std::string text = std::to_string(static_cast<uint32_t>(width)) + "*" + std::to_string(static_cast<uint32_t>(height));
+  return std::u16string(text.begin(), text.end());
 }
 
 std::u16string PictureSizeFailureText(int result) {

@@ -48,4 +48,8 @@ int GetPicWidthHeight(const char* path, int* width, int* height);
 // The page's answer for a failure of GetPicWidthHeight (-1, -2 or -3).
 std::u16string PictureSizeFailureText(int result);
 
+// The page's answer for a size: "<width>*<height>", unsigned as the
+// pictures' own 32-bit fields are, in both modules that read sizes.
+std::u16string PictureSizeText(int width, int height);
+
 #endif  // QOR_PLUGINS_VISTEL_PICTURE_SIZE_H_

@@ -11,6 +11,11 @@ namespace Adapter {
 bool ClientHandler::OnRequest(const std::string& uid, const std::string& plugin_key, const std::string& action_key,
                               std::u16string args, const std::string& origin, RequestSource source) {
   if (!forwarder_ || !AllowsPage(origin, kRequestMessage)) return false;
+  if (uid.size() > RequestRouter::kMaxUidBytes) {
+    LOG(ERROR) << "【ClientHandler::OnRequest】refused a request whose uid is " << uid.size() << " bytes long (at most "
+               << RequestRouter::kMaxUidBytes << ") from a page of \"" << origin << "\"";
+    return false;
+  }
   if (!policy_.AllowsModule(origin, plugin_key)) {
     LOG(ERROR) << "【ClientHandler::OnRequest】refused a request for module \"" << plugin_key << "\" from a page of \""
                << origin << "\", which BridgeOrigins does not give that module";

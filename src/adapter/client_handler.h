@@ -26,7 +26,8 @@ class ClientHandler {
 
   // A "Request" from a page document of `origin`; true when it was passed on.
   // A page of an origin the policy does not allow, or asking for a module
-  // its origin is not given, is refused with an error line and gets no answer.
+  // its origin is not given, or with a uid longer than
+  // RequestRouter::kMaxUidBytes, is refused with an error line and gets no answer.
   bool OnRequest(const std::string& uid, const std::string& plugin_key, const std::string& action_key,
                  std::u16string args, const std::string& origin, RequestSource source);
   // Whether a page of `origin` may use `what` (a message name); an error line when not.

@@ -17,7 +17,9 @@ std::string RequestRouter::Track(const std::string& uid, RequestSource source) {
   uint64_t sequence = next_++;
   pending_[sequence] = {uid, source, tag};
   sequence_of_[tag] = sequence;
-  if (pending_.size() > kMaxPending) {
+  pending_bytes_ += uid.size();
+  while (pending_.size() > kMaxPending || pending_bytes_ > kMaxPendingBytes) {
+    pending_bytes_ -= pending_.begin()->second.uid.size();
     sequence_of_.erase(pending_.begin()->second.tag);
     pending_.erase(pending_.begin());
   }
@@ -33,6 +35,7 @@ RequestRouter::Route RequestRouter::Resolve(const std::string& core_uid) {
     // that looks like another request's.
     if (found != pending_.end() && found->second.uid == core_uid.substr(end + 1)) {
       Route route{found->second.uid, found->second.source};
+      pending_bytes_ -= found->second.uid.size();
       sequence_of_.erase(sequence);
       pending_.erase(found);
       return route;

@@ -43,6 +43,11 @@ class RequestRouter {
   // Requests the core never answers (a module's synchronous actions) must
   // not pile up: beyond this many the oldest are forgotten.
   static constexpr size_t kMaxPending = 100000;
+  // Nor hold more than this many bytes of uids (ClientHandler refuses a uid
+  // longer than kMaxUidBytes).
+  static constexpr size_t kMaxPendingBytes = 16 << 20;
+  static constexpr size_t kMaxUidBytes = 4096;
+  size_t pending_bytes() const { return pending_bytes_; }
 
  private:
   struct Pending {
@@ -52,6 +57,7 @@ class RequestRouter {
   };
   std::mt19937_64 random_;
   uint64_t next_ = 1;
+  size_t pending_bytes_ = 0;
   std::map<uint64_t, Pending> pending_;  // by sequence: the oldest first
   std::unordered_map<uint64_t, uint64_t> sequence_of_;  // tag -> sequence
 };

@@ -1,11 +1,13 @@
 #include "platform/instance_counter.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <mutex>
 #include <vector>
 
+#include "platform/logging.h"
 #include "platform/per_user_name.h"
 
 // Every running copy holds a write lock on one byte of a shared lock file;
@@ -22,8 +24,15 @@ class LockFileCounter {
  public:
   LockFileCounter() {
     std::string path = RuntimeDir() + "/" + PerUserName("qor-shell") + ".instances";
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    probe_fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat info {};
+    if (fd_ >= 0 && (fstat(fd_, &info) != 0 || info.st_uid != getuid())) {
+      // Whoever holds locks on another account's file decides who is first.
+      LOG(WARNING) << "【platform::InstanceCount】" << path << " belongs to another account; not used";
+      close(fd_);
+      fd_ = -1;
+    }
+    probe_fd_ = fd_ < 0 ? -1 : open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   }
 
   int Count() {
@@ -34,8 +43,11 @@ class LockFileCounter {
   // The first-copy lock sits past the slots, on the same file.
   bool ClaimFirst() {
     std::lock_guard<std::mutex> hold(lock_);
+    // Without a lock file of its own this copy cannot know; it runs rather
+    // than hand over to a copy that may not be there.
+    if (fd_ < 0) return true;
     struct flock take = Range(F_WRLCK, kSlots, 1);
-    return fd_ >= 0 && fcntl(fd_, F_OFD_SETLK, &take) == 0;
+    return fcntl(fd_, F_OFD_SETLK, &take) == 0;
   }
 
   void Raise() {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/logging.h"
 #include "platform/per_user_name.h"
 
 namespace platform {
@@ -19,18 +20,38 @@ sockaddr_un RestoreSocketAddress() {
   return address;
 }
 
+bool PeerIsThisUser(int fd) {
+  ucred peer {};
+  socklen_t size = sizeof(peer);
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
+}
+
 int ListenForRestoreRequests() {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
   sockaddr_un address = RestoreSocketAddress();
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 8) != 0) {
+    // An abstract name anyone may take: say so when another account took it.
+    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        !PeerIsThisUser(probe)) {
+      LOG(WARNING) << "【platform::RestoreListener】another account's process holds the restore name; a second "
+                      "start cannot bring this window back";
+    }
+    if (probe >= 0) close(probe);
     close(fd);
     return -1;
   }
   return fd;
 }
 
-int AcceptRestoreClient(int listen_fd) { return accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK); }
+int AcceptRestoreClient(int listen_fd) {
+  int client = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+  if (client < 0 || PeerIsThisUser(client)) return client;
+  LOG(WARNING) << "【platform::RestoreListener】a restore request from another account's process was refused";
+  close(client);
+  return -1;
+}
 
 bool ReadRestoreRequest(int client_fd) {
   char buffer[16] = {};

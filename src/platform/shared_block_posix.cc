@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ios>
+
+#include "platform/logging.h"
 
 #include "platform/per_user_name.h"
 
@@ -21,14 +24,34 @@ namespace {
 
 std::string ShmName(const std::string& name) { return "/" + PerUserName(name); }
 
-// F_WRLCK, F_RDLCK; `wait` blocks until the lock is granted.
+// How long a reader waits for the creator to finish writing: a creator
+// writes a few kilobytes, and a lock held longer is not a creator's.
+constexpr int kLockWaitMs = 3000;
+
+// F_WRLCK, F_RDLCK; `wait`: tries again until the lock is granted or the
+// wait is over.
 bool Lock(int fd, short type, bool wait) {
   struct flock range {};
   range.l_type = type;
   range.l_whence = SEEK_SET;
   range.l_start = 0;
   range.l_len = 1;
-  return fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range) == 0;
+  for (int waited = 0;; waited += 5) {
+    if (fcntl(fd, F_OFD_SETLK, &range) == 0) return true;
+    if (!wait || waited >= kLockWaitMs || (errno != EAGAIN && errno != EACCES)) return false;
+    usleep(5000);
+  }
+}
+
+// A block this user made and keeps private: anything else may be another
+// account's, made to feed this program its options.
+bool IsOwnPrivate(int fd, const std::string& name) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return false;
+  if (info.st_uid == getuid() && (info.st_mode & 077) == 0) return true;
+  LOG(WARNING) << "【platform::SharedBlock】" << name << " belongs to another account or is open to others (owner "
+               << info.st_uid << ", mode " << std::oct << (info.st_mode & 0777) << std::dec << "); ignored";
+  return false;
 }
 
 char* MapBlock(int fd) {
@@ -41,8 +64,12 @@ char* MapBlock(int fd) {
 std::unique_ptr<SharedBlock> SharedBlock::OpenExisting(const std::string& name) {
   int fd = -1;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    fd = shm_open(ShmName(name).c_str(), O_RDWR | O_CLOEXEC, 0600);
+    fd = shm_open(ShmName(name).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return nullptr;
+    if (!IsOwnPrivate(fd, ShmName(name))) {
+      close(fd);
+      return nullptr;
+    }
     if (!Lock(fd, F_WRLCK, false)) break;  // held by a live process
     struct stat info {};
     bool sized = fstat(fd, &info) == 0 && info.st_size >= static_cast<off_t>(kSize);
@@ -58,11 +85,12 @@ std::unique_ptr<SharedBlock> SharedBlock::OpenExisting(const std::string& name) 
     usleep(1000);
   }
   if (fd < 0) return nullptr;
-  // Waits while the creator is still writing.
+  // Waits while the creator is still writing, not longer.
   char* data = nullptr;
   struct stat info {};
   if (!Lock(fd, F_RDLCK, true) || fstat(fd, &info) != 0 || info.st_size < static_cast<off_t>(kSize) ||
       !(data = MapBlock(fd))) {
+    LOG(WARNING) << "【platform::SharedBlock】" << ShmName(name) << " could not be read in time; not used";
     close(fd);
     return nullptr;
   }
@@ -71,17 +99,27 @@ std::unique_ptr<SharedBlock> SharedBlock::OpenExisting(const std::string& name) 
 
 std::unique_ptr<SharedBlock> SharedBlock::Create(const std::string& name) {
   int fd = shm_open(ShmName(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    if (errno == EEXIST) {
+      // Taken by a block OpenExisting did not use: a live one, or another account's.
+      int existing = shm_open(ShmName(name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (existing >= 0) IsOwnPrivate(existing, ShmName(name));
+      if (existing >= 0) close(existing);
+    }
+    return nullptr;
+  }
   char* data = nullptr;
   if (!Lock(fd, F_WRLCK, true) || ftruncate(fd, kSize) != 0 || !(data = MapBlock(fd))) {
     shm_unlink(ShmName(name).c_str());
     close(fd);
     return nullptr;
   }
-  return std::unique_ptr<SharedBlock>(new SharedBlock(fd, data));
+  return std::unique_ptr<SharedBlock>(new SharedBlock(fd, data, ShmName(name)));
 }
 
 SharedBlock::~SharedBlock() {
+  // Readers that mapped it keep their copy; later starts make a new one.
+  if (!created_name_.empty()) shm_unlink(created_name_.c_str());
   munmap(data_, kSize);
   close(static_cast<int>(handle_));
 }

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/logging.h"
 #include "platform/restore_listener_posix.h"
 
 namespace platform {
@@ -15,8 +16,13 @@ void SendRestoreRequest() {
   if (fd < 0) return;
   sockaddr_un address = RestoreSocketAddress();
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-    ssize_t ignored = write(fd, kRestoreRequest, std::strlen(kRestoreRequest));
-    (void)ignored;
+    if (PeerIsThisUser(fd)) {
+      ssize_t ignored = write(fd, kRestoreRequest, std::strlen(kRestoreRequest));
+      (void)ignored;
+    } else {
+      LOG(WARNING) << "【platform::SendRestoreRequest】the restore name is held by another account's process; "
+                      "nothing was sent";
+    }
   }
   close(fd);
 }

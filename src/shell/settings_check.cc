@@ -104,6 +104,12 @@ void ReportSettingsProblems() {
     LOG(WARNING) << "【shell::Settings】" << problem;
     std::fprintf(stderr, "Qor Shell: %s\n", problem.c_str());
   }
+  if (settings.bridge_origins_refused()) {
+    const char* refused = "BridgeOrigins is longer than 32767 bytes and is refused whole: only the home page's origin "
+                          "gets the bridge";
+    LOG(ERROR) << "【shell::Settings】" << refused;
+    std::fprintf(stderr, "Qor Shell: %s\n", refused);
+  }
 }
 
 }  // namespace shell

@@ -52,6 +52,9 @@ int RunShell(void* instance, int show_command) {
     return 1;
   }
   std::string options = BuildStartupOptions(*arguments, settings.ShowDevTools());
+  struct ReleaseOptionsAtEnd {
+    ~ReleaseOptionsAtEnd() { ReleaseStartupOptions(); }
+  } release_options;
   Qor::Adapter::Configure({platform::SystemToUtf8(settings.HomePageUrl()), settings.BridgeOrigins(),
                            settings.ShowDevTools(), settings.LogPageErrors() != "0",
                            IsSubProcess(*arguments), automated});

@@ -66,11 +66,18 @@ ShellSettings ShellSettings::Load(const std::string& ini_path, const std::string
   settings.file_found_ = std::filesystem::exists(std::filesystem::u8path(ini_path), ignored);
   settings.keys_ = reader.Keys();
   for (size_t i = 0; i < kSettingCount; ++i) {
-    // Our own list is read whole: a cut entry could name another origin.
-    size_t max_bytes = i == kBridgeOrigins ? platform::ProfileReader::kMaxLongValueBytes
+    // Our own list is read whole, one byte past its limit to see whether it
+    // is longer: a cut entry could name another origin.
+    size_t max_bytes = i == kBridgeOrigins ? platform::ProfileReader::kMaxLongValueBytes + 1
                                            : platform::ProfileReader::kMaxValueBytes;
     settings.fields_[i] =
         reader.Read(kSettingTable[i].section, kSettingTable[i].key, kSettingTable[i].default_value, max_bytes);
+  }
+  // Too long to be taken whole: refused, as if not there (the home page's origin only).
+  std::string& origins = settings.fields_[kBridgeOrigins];
+  if (origins.size() > platform::ProfileReader::kMaxLongValueBytes) {
+    origins.clear();
+    settings.bridge_origins_refused_ = true;
   }
   // "\folder\page.html" names a file below the executable's folder.
   std::string& url = settings.fields_[kUrl];

@@ -68,11 +68,15 @@ class ShellSettings {
   // Whether the file exists, and every section and key pair it holds.
   bool file_found() const { return file_found_; }
   const std::vector<std::pair<std::string, std::string>>& keys() const { return keys_; }
+  // BridgeOrigins was longer than ProfileReader::kMaxLongValueBytes and is
+  // taken as not given, never cut into another list.
+  bool bridge_origins_refused() const { return bridge_origins_refused_; }
 
  private:
   std::array<std::string, kSettingCount> fields_;
   bool unreadable_file_ = false;
   bool file_found_ = false;
+  bool bridge_origins_refused_ = false;
   std::vector<std::pair<std::string, std::string>> keys_;
 };
 

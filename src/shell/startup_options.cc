@@ -87,6 +87,8 @@ std::string BuildStartupOptions(const std::vector<std::u16string>& arguments, co
   return base2::WriteJson(own);
 }
 
+void ReleaseStartupOptions() { HeldBlock().reset(); }
+
 int SubProcessTest(const std::vector<std::u16string>& arguments) {
   for (const std::u16string& argument : arguments) {
     if (Contains(argument, kSubProcessMarker)) return 0;

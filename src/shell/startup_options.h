@@ -30,6 +30,10 @@ base2::Json OwnStartupOptions(const std::vector<std::u16string>& arguments, cons
 // this process's own, which it then publishes in a new block.
 std::string BuildStartupOptions(const std::vector<std::u16string>& arguments, const std::string& show_dev_tools);
 
+// Lets go of the shared block BuildStartupOptions held; the one this process
+// made goes with it (POSIX keeps named memory until it is removed).
+void ReleaseStartupOptions();
+
 // 0 when some argument holds "--type=" (a browser sub-process), -1 otherwise:
 // the design's answer, which reads "0 for yes"; callers ask IsSubProcess.
 int SubProcessTest(const std::vector<std::u16string>& arguments);

@@ -217,6 +217,10 @@ TEST(ClientHandlerTest, PagesOfUnlistedOriginsAreRefusedWithAnErrorLine) {
   EXPECT_FALSE(handler.OnRequest("uid", "caddo", "copy", u"{}", "https://cdn.example.com", {1, 2}));
   EXPECT_TRUE(log.Contains("refused a request for module \"caddo\" from a page of \"https://cdn.example.com\""))
       << log.Contents();
+  // A uid longer than any page needs is refused: the host keeps it while the request runs.
+  EXPECT_FALSE(handler.OnRequest(std::string(RequestRouter::kMaxUidBytes + 1, 'u'), "vistel", "getwh", u"{}",
+                                 "https://app.example.com", {1, 2}));
+  EXPECT_TRUE(log.Contains("refused a request whose uid is 4097 bytes long")) << log.Contents();
   EXPECT_TRUE(handler.OnRequest("uid", "vistel", "getwh", u"{}", "https://app.example.com", {1, 2}));
   ASSERT_EQ(g_forwarded.size(), 1u);
   RequestRouter::Route route = handler.RouteAnswer(g_forwarded[0]);
@@ -253,6 +257,14 @@ TEST(RequestRouterTest, AnswersFindTheirRequestAndPushesStayPushes) {
     EXPECT_FALSE(router.Resolve("\x1f" + std::to_string(n) + "\x1fvictim").source.has_value()) << n;
   }
   EXPECT_EQ(router.pending(), 1u);
+
+  // Unanswered requests are bounded by their uids' bytes too: the oldest go.
+  RequestRouter bounded;
+  std::string big(RequestRouter::kMaxUidBytes, 'b');
+  std::string oldest = bounded.Track(big, {1, 1});
+  for (size_t n = 0; n < RequestRouter::kMaxPendingBytes / big.size() + 10; ++n) bounded.Track(big, {1, 2});
+  EXPECT_LE(bounded.pending_bytes(), RequestRouter::kMaxPendingBytes);
+  EXPECT_FALSE(bounded.Resolve(oldest).source.has_value());
 }
 
 TEST(BrowserBookTest, PopupKeepsTheLoopAliveAfterTheMainBrowserClosed) {

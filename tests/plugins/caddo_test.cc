@@ -230,7 +230,9 @@ TEST_F(CaddoTest, CopiesToAGivenPathWhole) {
   fs::create_hard_link(fs::u8path(target), fs::u8path(witness), linked);
   EXPECT_EQ(Ask("output", {{"res", source}, {"dis", target}}), u"1");
   EXPECT_EQ(ReadAll(target), ReadAll(source));
-  if (!linked) EXPECT_EQ(ReadAll(witness), "older");
+  if (!linked) {
+    EXPECT_EQ(ReadAll(witness), "older");
+  }
 
   // A file copied onto itself, by any spelling of its path, stays whole.
   std::string spelled = Folder("out") + kSeparator + ".." + kSeparator + "out" + kSeparator + "目标.bin";

@@ -67,6 +67,19 @@ TEST_F(ShellSettingsTest, LongValueIsCutTo259BytesButBridgeOriginsIsReadWhole) {
   EXPECT_EQ(settings.AppTitle(), std::string(259, 'T'));
   origins.pop_back();  // values are trimmed
   EXPECT_EQ(settings.BridgeOrigins(), origins);
+  EXPECT_FALSE(settings.bridge_origins_refused());
+
+  // Past 32767 bytes the list is refused whole: cut, its last entry would
+  // name another origin ("https://app.example.com.evil" → "https://app.ex").
+  for (size_t size : {size_t{32767}, size_t{32768}, size_t{40000}}) {
+    std::string whole;
+    while (whole.size() < size) whole += "https://app.example.com.evil ";
+    whole.resize(size);
+    whole.back() = 'x';
+    ShellSettings long_list = LoadText("[ShellConfig]\nBridgeOrigins=" + whole + "\n");
+    EXPECT_EQ(long_list.bridge_origins_refused(), size > 32767) << size;
+    EXPECT_EQ(long_list.BridgeOrigins(), size > 32767 ? "" : whole) << size;
+  }
 }
 
 TEST_F(ShellSettingsTest, HomePageBelowTheExecutableFolder) {

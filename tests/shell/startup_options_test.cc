@@ -13,7 +13,17 @@
 #include "support/child_process.h"
 #include "support/desktop.h"
 #include "support/temp_dir.h"
+#include "support/log_capture.h"
 #include "support/wait_until.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/per_user_name.h"
+#endif
 
 namespace shell {
 namespace {
@@ -208,6 +218,48 @@ TEST(StartupOptionsTest, ReadersNeverRemoveABlockThatIsBeingPublished) {
     EXPECT_FALSE(platform::SharedBlock::OpenExisting(name));
   }
 }
+
+#ifndef _WIN32
+// Another account can make a block under this user's name before the
+// program starts, or hold one's lock: its options are never merged, and
+// nothing waits for it without end.
+TEST(StartupOptionsTest, ABlockThatIsNotTheUsersOwnIsIgnored) {
+  const std::string name = "QorForeignBlock" + std::to_string(getpid());
+  const std::string shm = "/" + platform::PerUserName(name);
+  int fd = shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fchmod(fd, 0666), 0);  // as another account's umask would leave it
+  ASSERT_EQ(ftruncate(fd, platform::SharedBlock::kSize), 0);
+  const char evil[] = "{\"HomeUrl\":\"https://evil.example\"}";
+  ASSERT_EQ(pwrite(fd, evil, sizeof(evil), 0), static_cast<ssize_t>(sizeof(evil)));
+  struct flock hold {};
+  hold.l_type = F_RDLCK;
+  hold.l_len = 1;
+  ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &hold), 0);  // looks alive
+  {
+    testsupport::LogCapture log;
+    EXPECT_FALSE(platform::SharedBlock::OpenExisting(name));
+    EXPECT_FALSE(platform::SharedBlock::Create(name));
+    EXPECT_TRUE(log.Contains("belongs to another account or is open to others")) << log.Contents();
+  }
+  // Private, but another account's (made by root here, given away).
+  if (getuid() == 0) {
+    ASSERT_EQ(fchmod(fd, 0600), 0);
+    ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+    EXPECT_FALSE(platform::SharedBlock::OpenExisting(name));
+  }
+  shm_unlink(shm.c_str());
+  close(fd);
+
+  // The user's own block whose writer never finishes: the reader gives up.
+  auto stuck = platform::SharedBlock::Create(name);
+  ASSERT_TRUE(stuck);
+  EXPECT_FALSE(platform::SharedBlock::OpenExisting(name));
+  // Its maker removes it when it lets go.
+  stuck.reset();
+  EXPECT_LT(shm_open(shm.c_str(), O_RDONLY, 0), 0);
+}
+#endif
 
 // The running copy: a window of class "SHELL", counted, out of sight until
 // restored (args: ready file, time to wait). Once restored it writes

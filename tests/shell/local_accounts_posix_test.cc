@@ -1,0 +1,86 @@
+// What another local account can do to a start of the program: make the
+// folder of its lock files, or take the name its second starts call it by.
+// The other account is played by root giving a file away or dropping its
+// rights in a child; without root these tests have no second account.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/instance_counter.h"
+#include "platform/per_user_name.h"
+#include "platform/restore_listener_posix.h"
+#include "platform/window_restore.h"
+#include "support/child_process.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testsupport::ChildProcess;
+constexpr uid_t kOtherAccount = 65534;
+
+// A start as far as the single-instance rule, with TMPDIR and HOME from the
+// test: writes the folder it chose to args[0]; exit 0 when it may run.
+QOR_CHILD_MAIN(first_copy_check) {
+  unsetenv("XDG_RUNTIME_DIR");
+  testsupport::WriteFile(args[0], platform::RuntimeDir());
+  return platform::ClaimFirstCopy() ? 0 : 1;
+}
+
+TEST(LocalAccountsTest, AFolderAnotherAccountMadeIsNotUsedForLockFiles) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to play another account";
+  testsupport::TempDir dir;
+  std::string squatted = dir.Child("qor-shell-0");
+  ASSERT_EQ(mkdir(squatted.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(squatted.c_str(), 0777), 0);
+  ASSERT_EQ(chown(squatted.c_str(), kOtherAccount, kOtherAccount), 0);
+  setenv("TMPDIR", dir.path().c_str(), 1);
+  setenv("HOME", dir.path().c_str(), 1);
+  auto child = ChildProcess::Start("first_copy_check", {dir.Child("chosen")});
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->Wait(), 0) << "a start must not hand over to a copy another account pretends";
+  unsetenv("TMPDIR");
+  std::string chosen = testsupport::ReadFile(dir.Child("chosen"));
+  EXPECT_EQ(chosen, dir.Child(".cache/qor-shell"));
+  EXPECT_TRUE(platform::IsPrivateFolder(chosen));
+}
+
+// Binds this user's restore name as another account and records what reaches it.
+QOR_CHILD_MAIN(restore_squatter) {
+  sockaddr_un address = platform::RestoreSocketAddress();
+  if (setgid(kOtherAccount) != 0 || setuid(kOtherAccount) != 0) return 2;
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(fd, 4) != 0) return 3;
+  testsupport::WriteFile(args[0], "listening");
+  for (;;) {
+    int client = accept(fd, nullptr, nullptr);
+    char got[32] = {};
+    ssize_t n = client < 0 ? 0 : read(client, got, sizeof(got) - 1);
+    if (n > 0) testsupport::WriteFile(args[1], got);
+    if (client >= 0) close(client);
+  }
+}
+
+TEST(LocalAccountsTest, TheRestoreNameHeldByAnotherAccountGetsNothing) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to play another account";
+  testsupport::TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);  // the other account writes its notes here
+  auto squatter = ChildProcess::Start("restore_squatter", {dir.Child("ready"), dir.Child("received")});
+  ASSERT_TRUE(squatter);
+  ASSERT_TRUE(testsupport::WaitForFile(dir.Child("ready"), 20000));
+  testsupport::LogCapture log;
+  platform::SendRestoreRequest();
+  EXPECT_EQ(platform::ListenForRestoreRequests(), -1);
+  squatter->Kill();
+  squatter->Wait();
+  EXPECT_NE(access(dir.Child("received").c_str(), F_OK), 0) << testsupport::ReadFile(dir.Child("received"));
+  EXPECT_TRUE(log.Contains("the restore name is held by another account's process")) << log.Contents();
+  EXPECT_TRUE(log.Contains("another account's process holds the restore name")) << log.Contents();
+}
+
+}  // namespace
