@@ -76,7 +76,53 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
   });
 }
 
+LRESULT CALLBACK PopupWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  return Guarded("PopupWindowProc", LRESULT{0}, [&]() -> LRESULT {
+    auto* events = reinterpret_cast<PopupWindowEvents*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message) {
+      case WM_NCCREATE:
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
+        break;
+      case WM_SIZE:
+        if (events && events->resized) events->resized(window);
+        break;
+      case WM_MOVE:
+      case WM_ACTIVATE:
+        if (events && events->moved_or_activated) {
+          events->moved_or_activated(window, message == WM_ACTIVATE && LOWORD(wparam) != WA_INACTIVE);
+        }
+        break;
+      case WM_DESTROY:
+        if (events && events->destroyed) events->destroyed(window);
+        break;
+      case WM_NCDESTROY:
+        delete events;
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        break;
+      case WM_COMMAND:
+        ShowMessage(window, LOWORD(wparam));
+        break;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+  });
+}
+
 }  // namespace
+
+HWND CreatePopupWindow(PopupWindowEvents events) {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = &PopupWindowProc;
+  window_class.hInstance = GetModuleHandleW(nullptr);
+  window_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.lpszClassName = L"QorAdapterPopup";
+  RegisterClassExW(&window_class);
+  // The window owns its events from WM_NCCREATE to WM_NCDESTROY.
+  return CreateWindowExW(0, window_class.lpszClassName, L"", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 800,
+                         600, nullptr, nullptr, window_class.hInstance, new PopupWindowEvents(std::move(events)));
+}
 
 HWND CreateHostWindow(HWND parent, HostWindowEvents events) {
   HINSTANCE instance = GetModuleHandleW(nullptr);

@@ -28,6 +28,15 @@ struct HostWindowEvents {
 // A visible child of `parent` with its client size; null when it cannot be made.
 HWND CreateHostWindow(HWND parent, HostWindowEvents events);
 
+// A page's own window ("QorAdapterPopup"), hidden until shown; it shows the
+// browser's messages (WM_COMMAND) as the host area does.
+struct PopupWindowEvents {
+  std::function<void(HWND window)> resized;
+  std::function<void(HWND window, bool activated)> moved_or_activated;
+  std::function<void(HWND window)> destroyed;
+};
+HWND CreatePopupWindow(PopupWindowEvents events);
+
 }  // namespace Adapter
 }  // namespace Qor
 

@@ -7,6 +7,7 @@
 #include "adapter/callback_registry.h"
 #include "adapter/client_decisions.h"
 #include "adapter/client_handler.h"
+#include "adapter/frame_documents.h"
 #include "adapter/origin_policy.h"
 #include "adapter/page_scripts.h"
 #include "adapter/request_router.h"
@@ -265,6 +266,20 @@ TEST(RequestRouterTest, AnswersFindTheirRequestAndPushesStayPushes) {
   for (size_t n = 0; n < RequestRouter::kMaxPendingBytes / big.size() + 10; ++n) bounded.Track(big, {1, 2});
   EXPECT_LE(bounded.pending_bytes(), RequestRouter::kMaxPendingBytes);
   EXPECT_FALSE(bounded.Resolve(oldest).source.has_value());
+}
+
+TEST(FrameDocumentsTest, FirstClaimHoldsFramesKeepTheirLatestAndForgetThemWhenGone) {
+  FrameDocuments documents;
+  documents.Remember(7, 0);
+  documents.Remember(7, 3);  // another frame naming the same number
+  EXPECT_EQ(documents.FrameOf(7), 0);
+  for (uint64_t n = 100; n < 100 + FrameDocuments::kDocumentsPerFrame + 1; ++n) documents.Remember(n, 2);
+  EXPECT_FALSE(documents.FrameOf(100).has_value()) << "the oldest of a frame goes";
+  EXPECT_EQ(documents.FrameOf(101), 2);
+  documents.Forget(2);
+  EXPECT_FALSE(documents.FrameOf(101).has_value());
+  EXPECT_EQ(documents.FrameOf(7), 0);
+  EXPECT_FALSE(documents.FrameOf(8).has_value());
 }
 
 TEST(BrowserBookTest, PopupKeepsTheLoopAliveAfterTheMainBrowserClosed) {

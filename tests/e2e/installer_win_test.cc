@@ -39,15 +39,16 @@ int RunToEnd(const std::wstring& command, DWORD timeout_ms = 120000) {
 
 bool Exists(const std::string& path) { return fs::exists(fs::u8path(path)); }
 
-std::string StartMenuShortcut() {
+std::string StartMenuShortcut(const std::string& product = "Qor Shell") {
   wchar_t programs[MAX_PATH] = {};
   SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr, 0, programs);
-  return platform::WideToUtf8(programs) + "\\Qor Shell\\Qor Shell.lnk";
+  return platform::WideToUtf8(programs) + "\\" + product + "\\" + product + ".lnk";
 }
 
-bool UninstallEntryExists() {
+bool UninstallEntryExists(const std::wstring& key_name = L"QorShell") {
   HKEY key = nullptr;
-  LONG found = RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\QorShell", 0,
+  LONG found = RegOpenKeyExW(HKEY_CURRENT_USER,
+                             (L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + key_name).c_str(), 0,
                              KEY_READ, &key);
   if (found == ERROR_SUCCESS) RegCloseKey(key);
   return found == ERROR_SUCCESS;
@@ -120,6 +121,32 @@ TEST(InstallerTest, SilentInstallLifeCycleAndUninstall) {
   EXPECT_TRUE(log_kept) << "the program's log went with the uninstall";
   EXPECT_FALSE(Exists(StartMenuShortcut()));
   EXPECT_FALSE(UninstallEntryExists());
+}
+
+// An app builder's own installer (make-installer --app --name): their app in
+// place of the demo, their name on it, the logs of their dev runs left out,
+// and an uninstall that leaves nothing of it.
+TEST(InstallerTest, AnAppsOwnInstaller) {
+  const std::string setup = base2::JoinPath(platform::ExecutableDir(), "..\\dist\\hello-app-setup.exe");
+  ASSERT_TRUE(Exists(setup)) << setup;
+  testsupport::TempDir temp;
+  const std::string folder = temp.Child("Hello App");
+  ASSERT_EQ(RunToEnd(L"\"" + platform::Utf8ToWide(setup) + L"\" /S /D=" + platform::Utf8ToWide(folder)), 0);
+  const char* installed[] = {"shell.exe", "plugins\\caddo.pln", "packages\\hello\\index.html",
+                             "packages\\defaultpage\\loaderror.html", "logs\\README.txt", "shell.ini"};
+  for (const char* file : installed) EXPECT_TRUE(Exists(folder + "\\" + file)) << file;
+  EXPECT_NE(testsupport::ReadFile(folder + "\\shell.ini").find("AppTitle=Hello App"), std::string::npos);
+  EXPECT_FALSE(Exists(folder + "\\packages\\demo")) << "the demo is not the app";
+  EXPECT_FALSE(Exists(folder + "\\logs\\shell_2026-1-1.log")) << "a dev run's log was installed";
+  EXPECT_TRUE(Exists(StartMenuShortcut("Hello App"))) << StartMenuShortcut("Hello App");
+  EXPECT_TRUE(UninstallEntryExists(L"HelloApp"));
+
+  ASSERT_EQ(RunToEnd(L"\"" + platform::Utf8ToWide(folder + "\\uninstall.exe") + L"\" /S _?=" + platform::Utf8ToWide(folder)), 0);
+  fs::remove(fs::u8path(folder + "\\uninstall.exe"));
+  for (const char* file : installed) EXPECT_FALSE(Exists(folder + "\\" + file)) << file;
+  EXPECT_FALSE(Exists(folder + "\\packages"));
+  EXPECT_FALSE(Exists(StartMenuShortcut("Hello App")));
+  EXPECT_FALSE(UninstallEntryExists(L"HelloApp"));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include "adapter/webview2/runtime_texts.h"
 
 #include <cstdio>
+#include <iterator>
 
+#include <commdlg.h>
 #include <objbase.h>
 #include <shlobj.h>
 
@@ -110,6 +112,45 @@ std::string StartFailureText(HRESULT result, const std::string& data_folder) {
       return std::string(kEngineFailedText) + code + "\n" + kRuntimeRepairText;
     }
   }
+}
+
+std::optional<LoadFailure> NavigationFailure(ICoreWebView2NavigationCompletedEventArgs* args, const std::string& uri,
+                                             bool download_started) {
+  BOOL success = TRUE;
+  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  args->get_IsSuccess(&success);
+  args->get_WebErrorStatus(&status);
+  if (success) return std::nullopt;
+  int http_status = 0;
+  ComPtr<ICoreWebView2NavigationCompletedEventArgs2> args2;
+  if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2NavigationCompletedEventArgs2, args, args2))) {
+    args2->get_HttpStatusCode(&http_status);
+  }
+  LoadFailure failure{LoadFailure::Kind::kFailed, static_cast<int>(status), WebErrorText(status), uri};
+  if (status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED ||
+      (status == COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED && download_started)) {
+    failure.kind = LoadFailure::Kind::kAborted;
+  } else if (http_status >= 400 ||
+             status == COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED ||
+             status == COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED) {
+    failure.kind = LoadFailure::Kind::kServerPage;
+  }
+  return failure;
+}
+
+std::optional<std::string> ChooseZipFile(HWND owner) {
+  wchar_t path[32768] = {};
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = L".zip\0*.zip\0";
+  dialog.lpstrFile = path;
+  dialog.nMaxFile = static_cast<DWORD>(std::size(path));
+  dialog.lpstrTitle = L"Open";
+  // The current folder stays: pool threads resolve relative paths against it.
+  dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
+  if (!GetOpenFileNameW(&dialog)) return std::nullopt;
+  return Utf8(path);
 }
 
 }  // namespace Adapter

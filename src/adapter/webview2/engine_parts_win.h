@@ -7,6 +7,7 @@
 
 #include <WebView2.h>
 
+#include <optional>
 #include <string>
 
 #include "adapter/client_decisions.h"
@@ -57,6 +58,10 @@ class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOption
 // others have no WebView2 equivalent (docs/dev/departures.md).
 std::wstring BrowserArguments(const EngineSettings& settings);
 
+// The system's "Open" dialog for one existing .zip file, modal over
+// `owner`: the chosen path (UTF-8), or nothing on cancel.
+std::optional<std::string> ChooseZipFile(HWND owner);
+
 // The user's documents folder (UTF-8); "" when unknown.
 std::string DocumentsFolder();
 
@@ -64,6 +69,13 @@ std::string DocumentsFolder();
 // cause and, where it is the cause, the data folder `data_folder`. Empty for
 // E_ABORT (the window closed while it started: nobody to tell).
 std::string StartFailureText(HRESULT result, const std::string& data_folder);
+
+// What a completed navigation was, when it was not a success. A download
+// ends the navigation that started it as CONNECTION_ABORTED (WebView2Feedback
+// #2163); a server's error status (4xx, 5xx, the sign-in prompts) brings a
+// page of the server's own.
+std::optional<LoadFailure> NavigationFailure(ICoreWebView2NavigationCompletedEventArgs* args, const std::string& uri,
+                                             bool download_started);
 
 // The name WebView2 gives an error, for the log's "errorText" line.
 std::string WebErrorText(COREWEBVIEW2_WEB_ERROR_STATUS status);

@@ -7,16 +7,13 @@
 // (a COM apartment with a message pump).
 #include <windows.h>
 #include <commctrl.h>
-#include <commdlg.h>
 #include <objbase.h>
 #include <shlobj.h>
 
 #include <WebView2.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,12 +21,14 @@
 #include "adapter/browser_engine.h"
 #include "adapter/client_handler.h"
 #include "adapter/edge_guard.h"
+#include "adapter/frame_documents.h"
 #include "adapter/host_window_win.h"
 #include "adapter/page_error_log.h"
 #include "adapter/webview2/com_object_win.h"
 #include "adapter/webview2/engine_parts_win.h"
 #include "adapter/webview2/page_messages.h"
 #include "adapter/webview2/runtime_texts.h"
+#include "adapter/webview2/ui_task_queue_win.h"
 #include "base2/file_path.h"
 #include "base2/text_convert.h"
 #include "platform/logging.h"
@@ -42,11 +41,6 @@ namespace {
 using CreateEnvironmentFunction = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
                                                            ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
 
-constexpr UINT kRunTaskMessage = WM_APP + 1;
-constexpr wchar_t kTaskWindowClass[] = L"QorAdapterTasks";
-constexpr wchar_t kPopupWindowClass[] = L"QorAdapterPopup";
-// A frame's documents kept for answers: older ones are long gone.
-constexpr size_t kDocumentsPerFrame = 16;
 
 class WebView2Engine : public BrowserEngine {
  public:
@@ -56,7 +50,7 @@ class WebView2Engine : public BrowserEngine {
     UiThread::Record();
     com_ready_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     settings_ = settings;
-    tasks_ = CreateTaskWindow();
+    tasks_ = std::make_unique<UiTaskQueue>();
     std::string loader_path = base2::JoinPath(handler().exe_dir(), kLoaderFile);
     loader_ = LoadLibraryExW(platform::Utf8ToWide(loader_path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (loader_) {
@@ -118,7 +112,7 @@ class WebView2Engine : public BrowserEngine {
 
   void QuitMessageLoop() override {
     running_ = false;
-    PostMessageW(tasks_, WM_NULL, 0, 0);  // wakes the loop to see it
+    if (tasks_) tasks_->Wake();  // the loop sees it
   }
 
   void Shutdown() override {
@@ -128,13 +122,7 @@ class WebView2Engine : public BrowserEngine {
     browsers_.clear();
     environment_.Reset();
     if (IsWindow(host_)) DestroyWindow(host_);
-    if (IsWindow(tasks_)) DestroyWindow(tasks_);
-    {
-      // Tasks still queued have no browser left to serve.
-      std::lock_guard<std::mutex> hold(queue_lock_);
-      if (!queue_.empty()) LOG(INFO) << "【WebView2Engine::Shutdown】" << queue_.size() << " tasks left at the end";
-      queue_.clear();
-    }
+    tasks_.reset();  // tasks still queued have no browser left to serve
     if (com_ready_) CoUninitialize();
     com_ready_ = false;
   }
@@ -149,10 +137,7 @@ class WebView2Engine : public BrowserEngine {
     HWND window = nullptr;  // a pop-up's own top-level window; null for the main browser
     // Iframes by our number (the main frame is 0 and is the view itself).
     std::map<int, ComPtr<ICoreWebView2Frame2>> frames;
-    // Each document that has sent a message, with its frame; the first
-    // claim of a number holds.
-    std::map<uint64_t, int> frame_of_document;
-    std::map<int, std::deque<uint64_t>> documents_of_frame;
+    FrameDocuments documents;  // those that sent a message, by frame
     std::map<uint64_t, std::string> navigations;  // id -> address, while it runs
     std::map<int, std::string> frame_addresses;   // an iframe's latest navigation
     bool download_started = false;                // since the last completed navigation
@@ -166,52 +151,8 @@ class WebView2Engine : public BrowserEngine {
     return owned;
   }
 
-  static LRESULT CALLBACK TaskWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-      SetWindowLongPtrW(window, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<WebView2Engine*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (message != kRunTaskMessage || !self) return DefWindowProcW(window, message, wparam, lparam);
-    self->RunTasks();
-    return 0;
-  }
-
-  // The tasks queued so far, in order; later ones wait for the next wake-up.
-  void RunTasks() {
-    std::deque<std::function<void()>> due;
-    {
-      std::lock_guard<std::mutex> hold(queue_lock_);
-      due.swap(queue_);
-      wake_pending_ = false;
-    }
-    for (auto& task : due) Guarded("PostToUiThread", [&] { task(); });
-  }
-
-  HWND CreateTaskWindow() {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof(window_class);
-    window_class.lpfnWndProc = &TaskWindowProc;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.lpszClassName = kTaskWindowClass;
-    RegisterClassExW(&window_class);
-    return CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, window_class.hInstance,
-                           this);
-  }
-
-  // One queue of tasks and at most one wake-up message in the thread's
-  // queue, which Windows limits to 10,000 posted messages: answers from
-  // the pool can never fill it. A wake-up that cannot be posted is tried
-  // again with the next task; no task is dropped.
   void PostToUiThread(std::function<void()> task) override {
-    std::lock_guard<std::mutex> hold(queue_lock_);
-    queue_.push_back(std::move(task));
-    if (wake_pending_) return;
-    wake_pending_ = tasks_ && PostMessageW(tasks_, kRunTaskMessage, 0, 0);
-    if (!wake_pending_) {
-      LOG(ERROR) << "【WebView2Engine::PostToUiThread】the UI thread could not be woken (error " << GetLastError()
-                 << "); " << queue_.size() << " tasks wait for the next try";
-    }
+    if (tasks_) tasks_->Post(std::move(task));
   }
 
   void DeliverToPage(int id, uint64_t document, const std::string& uid, const std::string& text) override {
@@ -221,9 +162,9 @@ class WebView2Engine : public BrowserEngine {
     Browser& browser = found->second;
     int frame = 0;
     if (document != 0) {
-      auto known = browser.frame_of_document.find(document);
-      if (known == browser.frame_of_document.end()) return;  // the document is gone
-      frame = known->second;
+      std::optional<int> known = browser.documents.FrameOf(document);
+      if (!known) return;  // the document is gone
+      frame = *known;
     }
     std::wstring json = platform::Utf8ToWide(ResponseMessage(document, uid, text));
     if (frame == 0) {
@@ -408,7 +349,7 @@ class WebView2Engine : public BrowserEngine {
   void ReloadAfterCrash(int id) override {
     auto found = browsers_.find(id);
     if (found == browsers_.end()) return;
-    Forget(found->second, 0);
+    found->second.documents.Forget(0);
     found->second.view->Reload();
   }
 
@@ -440,21 +381,9 @@ class WebView2Engine : public BrowserEngine {
   // "Open", one existing .zip file, modal over the browser's window.
   void RunOpenDialog(int id, std::function<void(std::optional<std::string>)> done) override {
     auto found = browsers_.find(id);
-    wchar_t path[32768] = {};
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = found != browsers_.end() && found->second.window ? found->second.window : main_window_;
-    dialog.lpstrFilter = L".zip\0*.zip\0";
-    dialog.lpstrFile = path;
-    dialog.nMaxFile = static_cast<DWORD>(std::size(path));
-    dialog.lpstrTitle = L"Open";
-    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
-    if (GetOpenFileNameW(&dialog)) {
-      done(Utf8(path));
-    } else {
-      done(std::nullopt);
-    }
+    done(ChooseZipFile(found != browsers_.end() && found->second.window ? found->second.window : main_window_));
   }
+
 
   void FitToHost(HWND host) {
     auto found = browsers_.find(MainBrowser());
@@ -513,7 +442,7 @@ class WebView2Engine : public BrowserEngine {
     std::string origin = OriginOf(source.utf8());
     Browser& browser = found->second;
     if (message->kind == PageMessage::Kind::kOpenFile) {
-      Remember(browser, message->document, frame);
+      browser.documents.Remember(message->document, frame);
       // The dialog is modal: not from inside the engine's event.
       PostToUiThread([this, id, origin, uid = message->uid, document = message->document] {
         OnOpenFileRequest(id, document, origin, uid);
@@ -524,23 +453,8 @@ class WebView2Engine : public BrowserEngine {
     // answer comes later, through a posted task.
     if (OnPageRequest(id, message->document, origin, message->uid, message->plugin, message->action,
                       base2::Utf8ToUtf16(message->args))) {
-      Remember(browser, message->document, frame);
+      browser.documents.Remember(message->document, frame);
     }
-  }
-
-  void Remember(Browser& browser, uint64_t document, int frame) {
-    if (!browser.frame_of_document.emplace(document, frame).second) return;
-    std::deque<uint64_t>& kept = browser.documents_of_frame[frame];
-    kept.push_back(document);
-    if (kept.size() > kDocumentsPerFrame) {
-      browser.frame_of_document.erase(kept.front());
-      kept.pop_front();
-    }
-  }
-
-  void Forget(Browser& browser, int frame) {
-    for (uint64_t document : browser.documents_of_frame[frame]) browser.frame_of_document.erase(document);
-    browser.documents_of_frame.erase(frame);
   }
 
   void OnFrameCreated(int id, ICoreWebView2FrameCreatedEventArgs* args) {
@@ -599,7 +513,7 @@ class WebView2Engine : public BrowserEngine {
                                          [this, id, number](ICoreWebView2Frame*, IUnknown*) {
                                            auto browser = browsers_.find(id);
                                            if (browser == browsers_.end()) return S_OK;
-                                           Forget(browser->second, number);
+                                           browser->second.documents.Forget(number);
                                            browser->second.frames.erase(number);
                                            browser->second.frame_addresses.erase(number);
                                            return S_OK;
@@ -632,7 +546,7 @@ class WebView2Engine : public BrowserEngine {
     browser.navigations.erase(navigation);
     bool download_started = std::exchange(browser.download_started, false);
     OnPageProcess(id, PageProcessEvent::kResponsive, uri);
-    if (std::optional<LoadFailure> failure = FailureOf(args, uri, download_started)) {
+    if (std::optional<LoadFailure> failure = NavigationFailure(args, uri, download_started)) {
       OnLoadFailed(id, *failure);
     } else {
       OnLoadFinished(id, uri);
@@ -645,7 +559,7 @@ class WebView2Engine : public BrowserEngine {
     if (found == browsers_.end()) return;
     auto iframe = found->second.frames.find(frame);
     if (iframe == found->second.frames.end()) return;
-    std::optional<LoadFailure> failure = FailureOf(args, found->second.frame_addresses[frame], false);
+    std::optional<LoadFailure> failure = NavigationFailure(args, found->second.frame_addresses[frame], false);
     if (!failure || !OnFrameLoadFailed(*failure)) return;
     std::string script = FrameErrorPageScript(failure->url, ErrorPageUrl(), ErrorPageHtml());
     iframe->second->ExecuteScript(platform::Utf8ToWide(script).c_str(), nullptr);
@@ -660,41 +574,17 @@ class WebView2Engine : public BrowserEngine {
     return html;
   }
 
-  // What a completed navigation was, when it was not a success. A download
-  // ends the navigation that started it as CONNECTION_ABORTED (WebView2Feedback
-  // #2163); a server's error status (4xx, 5xx, the sign-in prompts) brings a
-  // page of the server's own.
-  static std::optional<LoadFailure> FailureOf(ICoreWebView2NavigationCompletedEventArgs* args, const std::string& uri,
-                                              bool download_started) {
-    BOOL success = TRUE;
-    COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
-    args->get_IsSuccess(&success);
-    args->get_WebErrorStatus(&status);
-    if (success) return std::nullopt;
-    int http_status = 0;
-    ComPtr<ICoreWebView2NavigationCompletedEventArgs2> args2;
-    if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2NavigationCompletedEventArgs2, args, args2))) {
-      args2->get_HttpStatusCode(&http_status);
-    }
-    LoadFailure failure{LoadFailure::Kind::kFailed, static_cast<int>(status), WebErrorText(status), uri};
-    if (status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED ||
-        (status == COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED && download_started)) {
-      failure.kind = LoadFailure::Kind::kAborted;
-    } else if (http_status >= 400 ||
-               status == COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED ||
-               status == COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED) {
-      failure.kind = LoadFailure::Kind::kServerPage;
-    }
-    return failure;
-  }
-
   // A page opens a window: a top-level window of our own with a browser
   // that gets the page script and the events, as the main one does.
   void OnNewWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args) {
     if (!environment_) return;
     ComPtr<ICoreWebView2Deferral> deferral;
     args->GetDeferral(deferral.GetAddressOf());
-    HWND window = CreatePopupWindow();
+    PopupWindowEvents events;
+    events.resized = [this](HWND window) { FitPopup(window); };
+    events.moved_or_activated = [this](HWND window, bool activated) { OnWindowMovedOrActivated(window, activated); };
+    events.destroyed = [this](HWND window) { OnPopupGone(window); };
+    HWND window = CreatePopupWindow(std::move(events));
     ComPtr<ICoreWebView2NewWindowRequestedEventArgs> kept(args);
     HRESULT started = environment_->CreateCoreWebView2Controller(
         window, QOR_WV2_HANDLER(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, "OnPopupControllerCreated",
@@ -726,23 +616,6 @@ class WebView2Engine : public BrowserEngine {
     if (deferral) deferral->Complete();
   }
 
-  static LRESULT CALLBACK PopupWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return Guarded("PopupWindowProc", LRESULT{0}, [&]() -> LRESULT {
-      auto* self = reinterpret_cast<WebView2Engine*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-      if (message == WM_NCCREATE) {
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
-      } else if (self && message == WM_SIZE) {
-        self->FitPopup(window);
-      } else if (self && (message == WM_MOVE || message == WM_ACTIVATE)) {
-        self->OnWindowMovedOrActivated(window, message == WM_ACTIVATE && LOWORD(wparam) != WA_INACTIVE);
-      } else if (self && message == WM_DESTROY) {
-        self->OnPopupGone(window);
-      }
-      return DefWindowProcW(window, message, wparam, lparam);
-    });
-  }
-
   static LRESULT CALLBACK MainWindowSubclass(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
                                              DWORD_PTR data) {
     if (message == WM_MOVE) {
@@ -759,19 +632,6 @@ class WebView2Engine : public BrowserEngine {
     if (found == browsers_.end()) return;
     found->second.controller->NotifyParentWindowPositionChanged();
     if (activated) found->second.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-  }
-
-  HWND CreatePopupWindow() {
-    WNDCLASSEXW window_class{};
-    window_class.cbSize = sizeof(window_class);
-    window_class.lpfnWndProc = &PopupWindowProc;
-    window_class.hInstance = GetModuleHandleW(nullptr);
-    window_class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.lpszClassName = kPopupWindowClass;
-    RegisterClassExW(&window_class);
-    return CreateWindowExW(0, kPopupWindowClass, L"", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 800, 600,
-                           nullptr, nullptr, window_class.hInstance, this);
   }
 
   void FitPopup(HWND window) {
@@ -855,10 +715,7 @@ class WebView2Engine : public BrowserEngine {
   ComPtr<ICoreWebView2Environment> environment_;
   HWND main_window_ = nullptr;
   HWND host_ = nullptr;
-  HWND tasks_ = nullptr;
-  std::mutex queue_lock_;
-  std::deque<std::function<void()>> queue_;  // under queue_lock_
-  bool wake_pending_ = false;                // under queue_lock_
+  std::unique_ptr<UiTaskQueue> tasks_;
   bool com_ready_ = false;
   bool running_ = false;
   std::map<int, Browser> browsers_;
