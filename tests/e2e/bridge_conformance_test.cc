@@ -96,5 +96,28 @@ TEST_F(BridgeConformanceTest, AHomePageRedirectedToAnotherOriginGetsNoBridge) {
   EXPECT_TRUE(program_->LogContains("no bridge for a page of \"" + b_.Origin() + "\"")) << program_->Log();
 }
 
+// A local-file home page opens a window on B: the window's first, empty
+// document has the file origin (and the bridge); the page of B it then
+// shows has none.
+TEST_F(BridgeConformanceTest, AForeignPopupOfAFilePageHasNoBridge) {
+  program_ = std::make_unique<ShellProgram>("", "\\packages\\filehome\\index.html");
+  fs::create_directories(fs::u8path(program_->Child("packages/filehome")));
+  testsupport::WriteFile(
+      program_->Child("packages/filehome/index.html"),
+      "<!doctype html><script>"
+      "window.addEventListener('message', function (e) {"
+      "  if (!e.data || e.data.probe !== 'popup-b') return;"
+      "  fetch('" + a_.Url("/report") + "', {method: 'POST', body: JSON.stringify({lines: ["
+      "    'home: ' + (typeof cef), 'popup of B: ' + e.data.result]})});"
+      "});"
+      "window.open('" + b_.Url("/probe.html") + "', 'popup-b');"
+      "</script>");
+  program_->Start();
+  ASSERT_TRUE(WaitUntil([&] { return !a_.Posted().empty(); }, 60000)) << program_->Log();
+  nlohmann::json report = nlohmann::json::parse(a_.Posted().front(), nullptr, false);
+  ASSERT_TRUE(report.is_object()) << a_.Posted().front();
+  EXPECT_EQ(report["lines"], nlohmann::json({"home: object", "popup of B: none"})) << program_->Log();
+}
+
 }  // namespace
 }  // namespace e2e

@@ -144,7 +144,13 @@ TEST(InstallerTest, AnAppsOwnInstaller) {
   ASSERT_EQ(RunToEnd(L"\"" + platform::Utf8ToWide(folder + "\\uninstall.exe") + L"\" /S _?=" + platform::Utf8ToWide(folder)), 0);
   fs::remove(fs::u8path(folder + "\\uninstall.exe"));
   for (const char* file : installed) EXPECT_FALSE(Exists(folder + "\\" + file)) << file;
-  EXPECT_FALSE(Exists(folder + "\\packages"));
+  std::string left;
+  if (Exists(folder + "\\packages")) {
+    for (const auto& entry : fs::recursive_directory_iterator(fs::u8path(folder + "\\packages"))) {
+      left += entry.path().u8string() + "\n";
+    }
+  }
+  EXPECT_FALSE(Exists(folder + "\\packages")) << left;
   EXPECT_FALSE(Exists(StartMenuShortcut("Hello App")));
   EXPECT_FALSE(UninstallEntryExists(L"HelloApp"));
 }

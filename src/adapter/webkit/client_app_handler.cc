@@ -268,6 +268,12 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     std::string origin = DocumentOrigin(frame);
     if (!g_app->policy.Allows(origin)) {
       g_app->registry.CloseLiveDocumentsOf(frame_id);
+      // A window's first, empty document (a pop-up's, which has its opener's
+      // origin) may have been given the bridge, and its window object can
+      // outlive it into this document: take it back before any script runs.
+      JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+      g_object_unref(jsc_context_evaluate(context, "delete self.cef;", -1));
+      g_object_unref(context);
       const gchar* uri = webkit_frame_get_uri(frame);
       LOG(ERROR) << "【OnWindowObjectCleared】no bridge for a page of "
                  << (origin.empty() ? "an opaque origin" : "\"" + origin + "\"") << ", which BridgeOrigins does not allow: "
