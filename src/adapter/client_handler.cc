@@ -12,13 +12,15 @@ bool ClientHandler::OnRequest(const std::string& uid, const std::string& plugin_
                               std::u16string args, const std::string& origin, RequestSource source) {
   if (!forwarder_ || !AllowsPage(origin, kRequestMessage)) return false;
   if (uid.size() > RequestRouter::kMaxUidBytes) {
-    LOG(ERROR) << "【ClientHandler::OnRequest】refused a request whose uid is " << uid.size() << " bytes long (at most "
-               << RequestRouter::kMaxUidBytes << ") from a page of \"" << origin << "\"";
+    if (refusals_.Allow())
+      LOG(ERROR) << "【ClientHandler::OnRequest】refused a request whose uid is " << uid.size() << " bytes long (at most "
+                 << RequestRouter::kMaxUidBytes << ") from a page of \"" << origin << "\"";
     return false;
   }
   if (!policy_.AllowsModule(origin, plugin_key)) {
-    LOG(ERROR) << "【ClientHandler::OnRequest】refused a request for module \"" << plugin_key << "\" from a page of \""
-               << origin << "\", which BridgeOrigins does not give that module";
+    if (refusals_.Allow())
+      LOG(ERROR) << "【ClientHandler::OnRequest】refused a request for module \"" << plugin_key << "\" from a page of \""
+                 << origin << "\", which BridgeOrigins does not give that module";
     return false;
   }
   forwarder_(router_.Track(uid, source), plugin_key, action_key, std::move(args));  // payloads can be large
@@ -27,8 +29,9 @@ bool ClientHandler::OnRequest(const std::string& uid, const std::string& plugin_
 
 bool ClientHandler::AllowsPage(const std::string& origin, const char* what) const {
   if (policy_.Allows(origin)) return true;
-  LOG(ERROR) << "【ClientHandler::AllowsPage】refused " << what << " from a page of "
-             << (origin.empty() ? "an opaque origin" : "\"" + origin + "\"") << ", which BridgeOrigins does not allow";
+  if (refusals_.Allow())
+    LOG(ERROR) << "【ClientHandler::AllowsPage】refused " << what << " from a page of "
+               << (origin.empty() ? "an opaque origin" : "\"" + origin + "\"") << ", which BridgeOrigins does not allow";
   return false;
 }
 

@@ -5,6 +5,7 @@
 
 #include "adapter/browser_book.h"
 #include "adapter/client_decisions.h"
+#include "adapter/line_budget.h"
 #include "adapter/origin_policy.h"
 #include "adapter/request_router.h"
 
@@ -50,6 +51,7 @@ class ClientHandler {
   RequestForwarderFunc forwarder_ = nullptr;
   RequestRouter router_;
   BrowserBook book_;
+  mutable LineBudget refusals_{"refused page messages"};  // a page may send them in a loop
 };
 
 }  // namespace Adapter

@@ -224,6 +224,16 @@ TEST(ClientHandlerTest, PagesOfUnlistedOriginsAreRefusedWithAnErrorLine) {
   EXPECT_TRUE(log.Contains("refused a request whose uid is 4097 bytes long")) << log.Contents();
   EXPECT_TRUE(handler.OnRequest("uid", "vistel", "getwh", u"{}", "https://app.example.com", {1, 2}));
   ASSERT_EQ(g_forwarded.size(), 1u);
+  // A page refused in a loop fills no disk: a few lines a second.
+  testsupport::LogCapture flood;
+  for (int n = 0; n < 5000; ++n) handler.OnRequest("uid", "vistel", "getwh", u"{}", "https://evil.example.com", {1, 2});
+  std::string lines = flood.Contents();
+  size_t count = 0;
+  for (size_t at = lines.find("refused Request"); at != std::string::npos; at = lines.find("refused Request", at + 1)) {
+    ++count;
+  }
+  EXPECT_LE(count, static_cast<size_t>(LineBudget::kPerSecond) * 2) << "lines for 5000 refusals";
+  EXPECT_GE(count, 1u);
   RequestRouter::Route route = handler.RouteAnswer(g_forwarded[0]);
   EXPECT_EQ(route.uid, "uid");
   EXPECT_EQ(route.source->document, 2u);

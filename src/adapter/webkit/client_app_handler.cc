@@ -12,6 +12,7 @@
 #include "adapter/callback_registry.h"
 #include "adapter/client_decisions.h"
 #include "adapter/edge_guard.h"
+#include "adapter/line_budget.h"
 #include "adapter/origin_policy.h"
 #include "adapter/page_error_log.h"
 #include "adapter/page_scripts.h"
@@ -274,6 +275,9 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
       JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
       g_object_unref(jsc_context_evaluate(context, "delete self.cef;", -1));
       g_object_unref(context);
+      // A page can make documents in a loop: a few lines a second.
+      static LineBudget* refused_lines = new LineBudget("refused documents");
+      if (!refused_lines->Allow()) return;
       const gchar* uri = webkit_frame_get_uri(frame);
       LOG(ERROR) << "【OnWindowObjectCleared】no bridge for a page of "
                  << (origin.empty() ? "an opaque origin" : "\"" + origin + "\"") << ", which BridgeOrigins does not allow: "
