@@ -238,6 +238,22 @@ int ZipReader::ReadCentralDirectory(const std::string& directory, uint64_t count
   return QSFS_OK;
 }
 
+// Whether every entry's data lies apart from every other's. Central records
+// that share their data (a "zip bomb" of overlapping entries) would write
+// the same compressed bytes out again and again.
+bool ZipReader::EntriesApart() const {
+  std::vector<std::pair<uint64_t, uint64_t>> spans;  // local header, its end at the least
+  for (const Entry& entry : entries_) {
+    if (entry.IsFolder() && entry.compressed == 0) continue;
+    spans.push_back({entry.offset, entry.offset + kLocalHeaderSize + entry.compressed});
+  }
+  std::sort(spans.begin(), spans.end());
+  for (size_t i = 1; i < spans.size(); ++i) {
+    if (spans[i].first < spans[i - 1].second) return false;
+  }
+  return true;
+}
+
 int ZipReader::ExtractAll(const std::string& folder) const {
   // 1. Check every entry before writing anything; a later entry of a name
   //    replaces an earlier one.
@@ -252,9 +268,12 @@ int ZipReader::ExtractAll(const std::string& folder) const {
       return QSFS_E_UNSUPPORTED;
     }
     if (entry.offset >= file_size_) return QSFS_E_CORRUPT;
+    // Deflate makes at most 1032 bytes of one: a larger size is a lie.
+    if (entry.method == kMethodDeflate && entry.size / 1032 > entry.compressed + 1) return QSFS_E_CORRUPT;
     if (planned.path.parts.empty()) continue;  // the target folder itself
     by_name[Join("", planned.path.parts, planned.path.parts.size())] = planned;
   }
+  if (!EntriesApart()) return QSFS_E_CORRUPT;
   companion::File archive;
   if (!archive.OpenRead(path_)) return QSFS_E_IO;
   std::vector<std::pair<const PlannedEntry*, std::string>> links;  // and their targets

@@ -51,18 +51,22 @@ struct Crafted {
   std::string data;
   uint32_t external = 0;  // Unix mode in the high half when made_by_unix
   bool made_by_unix = false;
+  int same_data_as = -1;  // the index of an earlier entry whose local header and data this one's record reuses
 };
 
 std::string CraftZip(const std::vector<Crafted>& entries) {
   using namespace quicksfs;
   std::string zip, directory;
+  std::vector<uint64_t> offsets;
   for (const Crafted& entry : entries) {
-    uint32_t crc = 0;
+    uint32_t crc = 0xFFFFFFFFu;
     for (unsigned char c : entry.data) {  // plain bitwise CRC-32, independent of zlib
       crc ^= c;
       for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
     }
-    uint64_t offset = zip.size();
+    crc = ~crc;
+    uint64_t offset = entry.same_data_as >= 0 ? offsets[static_cast<size_t>(entry.same_data_as)] : zip.size();
+    offsets.push_back(offset);
     std::string common;
     Put16(&common, 20);
     Put16(&common, kFlagUtf8);
@@ -73,8 +77,10 @@ std::string CraftZip(const std::vector<Crafted>& entries) {
     Put32(&common, entry.data.size());
     Put16(&common, entry.name.size());
     Put16(&common, 0);
-    Put32(&zip, kLocalHeaderSignature);
-    zip += common + entry.name + entry.data;
+    if (entry.same_data_as < 0) {
+      Put32(&zip, kLocalHeaderSignature);
+      zip += common + entry.name + entry.data;
+    }
     Put32(&directory, kCentralHeaderSignature);
     Put16(&directory, entry.made_by_unix ? (kHostUnix << 8) | 30 : 20);
     directory += common;
@@ -198,6 +204,21 @@ TEST(QuickSfsTest, DamagedPackagesFailWithACodeAndNeverCrash) {
   }
   EXPECT_GE(failures, static_cast<int>(good.size()));  // at least every cut
   EXPECT_LT(successes, static_cast<int>(good.size()));
+}
+
+// Many records over one entry's data would write it out many times (a
+// 200 KB package that unpacks to gigabytes): refused before anything is written.
+TEST(QuickSfsTest, EntriesSharingTheirDataAreRefused) {
+  TempDir temp;
+  std::vector<Crafted> entries = {{"one.bin", std::string(4096, 'x')}};
+  for (int n = 0; n < 50; ++n) entries.push_back({"copy" + std::to_string(n) + ".bin", std::string(4096, 'x'), 0, false, 0});
+  testsupport::WriteFile(temp.Child("bomb.zip"), CraftZip(entries));
+  EXPECT_EQ(QuickSfs().Unpack(temp.Child("bomb.zip"), temp.Child("out")), QSFS_E_CORRUPT);
+  EXPECT_FALSE(fs::exists(fs::u8path(temp.Child("out/one.bin"))));
+  // The same entries, each with data of its own, unpack.
+  for (Crafted& entry : entries) entry.same_data_as = -1;
+  testsupport::WriteFile(temp.Child("fine.zip"), CraftZip(entries));
+  EXPECT_EQ(QuickSfs().Unpack(temp.Child("fine.zip"), temp.Child("out")), QSFS_OK);
 }
 
 TEST(QuickSfsTest, EntryNameRules) {
