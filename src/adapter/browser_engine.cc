@@ -57,6 +57,17 @@ int BrowserEngine::OnToolsWindowCreated() {
   return Add(state);
 }
 
+bool BrowserEngine::OnPopupRequested() {
+  int popups = 0;
+  for (const auto& [id, state] : browsers_) popups += state.popup ? 1 : 0;
+  if (popups < kMaxPopups) return true;
+  if (refused_popups_.Allow()) {
+    LOG(ERROR) << "【BrowserEngine::OnPopupRequested】a page asked for more than " << kMaxPopups
+               << " windows at once; refused";
+  }
+  return false;
+}
+
 void BrowserEngine::OnBrowserClosed(int browser) {
   if (!browsers_.erase(browser)) return;
   if (handler_.book().OnBeforeClose(browser)) QuitMessageLoop();

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "adapter/client_decisions.h"
+#include "adapter/line_budget.h"
 
 namespace Qor {
 namespace Adapter {
@@ -58,6 +59,9 @@ class BrowserEngine {
   // The host area inside the main window (HostWindow), or null.
   virtual void* HostWindow() = 0;
 
+  // Pop-up windows open at once, at most.
+  static constexpr int kMaxPopups = 32;
+
   // A home page or a loaded address as the engines navigate to it: a local
   // file path ("/..." or "C:\...") becomes a file: URL, anything else stays.
   static std::string AddressOf(const std::string& url);
@@ -71,6 +75,9 @@ class BrowserEngine {
   // Developer tools in a window of their own count as a browser (they keep
   // the loop alive) but get no page events. Their id.
   int OnToolsWindowCreated();
+  // A page asks for a window: false past kMaxPopups open at once (a page,
+  // or a foreign frame in it, can ask in a loop), with a log line.
+  bool OnPopupRequested();
   // A browser (or tools window) is gone; after the last one the loop ends.
   void OnBrowserClosed(int browser);
   bool HasBrowser(int browser) const { return browsers_.count(browser) > 0; }
@@ -150,6 +157,7 @@ class BrowserEngine {
 
   ClientHandler& handler_;
   std::map<int, BrowserState> browsers_;
+  LineBudget refused_popups_{"refused pop-ups"};
   int next_id_ = 1;
 };
 

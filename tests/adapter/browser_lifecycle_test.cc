@@ -36,6 +36,7 @@ class FakeEngine : public BrowserEngine {
   using BrowserEngine::OnOpenFileRequest;
   using BrowserEngine::OnPageProcess;
   using BrowserEngine::OnPageRequest;
+  using BrowserEngine::OnPopupRequested;
   using BrowserEngine::OnToolsWindowCreated;
   using BrowserEngine::DownloadPath;
   using BrowserEngine::ErrorPageUrl;
@@ -120,6 +121,17 @@ TEST_F(BrowserLifecycleTest, TheLoopEndsWithTheLastBrowserWhicheverClosesLast) {
   EXPECT_EQ(second.loop_ends, 0);
   second.OnBrowserClosed(next_main);
   EXPECT_EQ(second.loop_ends, 1);
+}
+
+TEST_F(BrowserLifecycleTest, APageGetsABoundedNumberOfWindows) {
+  engine_.OnBrowserCreated(false);
+  testsupport::LogCapture log;
+  std::vector<int> popups;
+  for (int n = 0; n < 100 && engine_.OnPopupRequested(); ++n) popups.push_back(engine_.OnBrowserCreated(true));
+  EXPECT_EQ(popups.size(), static_cast<size_t>(BrowserEngine::kMaxPopups));
+  EXPECT_TRUE(log.Contains("asked for more than 32 windows at once; refused")) << log.Contents();
+  engine_.OnBrowserClosed(popups.back());
+  EXPECT_TRUE(engine_.OnPopupRequested()) << "a closed one makes room";
 }
 
 TEST_F(BrowserLifecycleTest, AnswersGoToTheAskingDocumentAndPushesToTheMainPage) {

@@ -307,7 +307,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   // A page opens a window: a new top-level window with a view of its own.
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction*, WebKitEngine* self) {
     return Guarded("OnCreate", static_cast<GtkWidget*>(nullptr), [&]() -> GtkWidget* {
-      if (!UiThread::Check("OnCreate")) return nullptr;
+      if (!UiThread::Check("OnCreate") || !self->OnPopupRequested()) return nullptr;
       WebKitWebView* popup = self->NewView(view);
       GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
       gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);

@@ -578,6 +578,10 @@ class WebView2Engine : public BrowserEngine {
   // that gets the page script and the events, as the main one does.
   void OnNewWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args) {
     if (!environment_) return;
+    if (!OnPopupRequested()) {
+      args->put_Handled(TRUE);  // and no window: the runtime opens none either
+      return;
+    }
     ComPtr<ICoreWebView2Deferral> deferral;
     args->GetDeferral(deferral.GetAddressOf());
     PopupWindowEvents events;
