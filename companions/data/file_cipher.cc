@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -87,10 +88,49 @@ int ReadHeader(const std::string& path, Header* header, std::string* bytes, comp
   return DATA_OK;
 }
 
+// Argon2 holds its memory for its whole run, and a page can start any
+// number of decryptions at once (each tried up to ten times): in a 32-bit
+// process a few dozen at once would leave no address space, and a right
+// password would read as wrong. Derivations take turns within a budget of
+// memory; one larger than the budget runs alone.
+class DerivationTurns {
+ public:
+  static constexpr uint64_t kBudgetKib = sizeof(void*) >= 8 ? 1024 * 1024 : 256 * 1024;
+
+  explicit DerivationTurns(uint64_t kib) : kib_(kib) {
+    std::unique_lock<std::mutex> hold(Lock());
+    Changed().wait(hold, [&] { return InUse() == 0 || InUse() + kib_ <= kBudgetKib; });
+    InUse() += kib_;
+  }
+  ~DerivationTurns() {
+    {
+      std::lock_guard<std::mutex> hold(Lock());
+      InUse() -= kib_;
+    }
+    Changed().notify_all();
+  }
+
+ private:
+  static std::mutex& Lock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+  }
+  static std::condition_variable& Changed() {
+    static auto* changed = new std::condition_variable;
+    return *changed;
+  }
+  static uint64_t& InUse() {
+    static uint64_t in_use = 0;
+    return in_use;
+  }
+  uint64_t kib_;
+};
+
 }  // namespace
 
 bool DeriveKey(const Header& header, const std::string& password, uint8_t key[kKeySize]) {
   if (!InitialiseCrypto()) return false;
+  DerivationTurns turn(header.memory_kib);
   const unsigned long params[4] = {kKeySize, header.passes, header.memory_kib, header.lanes};
   // libgcrypt refuses an empty passphrase; one fixed byte in front keeps the
   // empty password usable.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "companion_libraries.h"
 #include "support/temp_dir.h"
@@ -85,6 +87,28 @@ TEST(DataTest, WrongPasswordOrCodeFailsAndLeavesTheFileAsItWas) {
     EXPECT_EQ(ReadFile(path), sealed);
   }
   EXPECT_EQ(EntriesIn(temp.path()), 1u);
+}
+
+// A page can start many decryptions at once; each key derivation holds its
+// memory for its whole run. In a 32-bit process dozens at once left no
+// address space, and a right password read as wrong: never again.
+TEST(DataTest, ManyDecryptionsAtOnceAllSucceedWithTheRightPassword) {
+  TempDir temp;
+  constexpr int kFiles = 32;
+  for (int n = 0; n < kFiles; ++n) {
+    WriteFile(temp.Child("f" + std::to_string(n)), Pattern(3000 + n));
+    ASSERT_EQ(Data().Encrypt(temp.Child("f" + std::to_string(n)), "right", "code"), DATA_OK);
+  }
+  std::vector<int> results(kFiles, -1);
+  std::vector<std::thread> threads;
+  for (int n = 0; n < kFiles; ++n) {
+    threads.emplace_back([&, n] { results[n] = Data().Decrypt(temp.Child("f" + std::to_string(n)), "right", "code"); });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int n = 0; n < kFiles; ++n) {
+    EXPECT_EQ(results[n], DATA_OK) << n;
+    EXPECT_TRUE(ReadFile(temp.Child("f" + std::to_string(n))) == Pattern(3000 + n)) << n;
+  }
 }
 
 TEST(DataTest, EveryChangeToTheFileIsDetectedWithoutTouchingIt) {
