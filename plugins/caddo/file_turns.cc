@@ -1,7 +1,9 @@
 #include "file_turns.h"
 
-#include <map>
-#include <set>
+#include <algorithm>
+#include <condition_variable>
+#include <list>
+#include <mutex>
 
 #include "file_system.h"
 
@@ -9,37 +11,54 @@ namespace caddo {
 namespace {
 
 std::mutex g_turns_lock;
-// Only files someone holds or waits for have an entry.
-std::map<std::string, std::weak_ptr<std::mutex>> g_turns;
+std::condition_variable g_turns_changed;
+std::list<FileTurns::Turn> g_held;  // under g_turns_lock
 
-std::shared_ptr<std::mutex> TurnOf(const std::string& resolved) {
-  std::lock_guard<std::mutex> hold(g_turns_lock);
-  std::shared_ptr<std::mutex> turn = g_turns[resolved].lock();
-  if (!turn) {
-    turn = std::make_shared<std::mutex>();
-    g_turns[resolved] = turn;
+// `path` is `folder` or lies below it.
+bool Within(const std::string& path, const std::string& folder) {
+  if (path.compare(0, folder.size(), folder) != 0) return false;
+  return path.size() == folder.size() || path[folder.size()] == kSeparator || folder.back() == kSeparator;
+}
+
+bool Conflict(const FileTurns::Turn& a, const FileTurns::Turn& b) {
+  if (a.path == b.path) return true;
+  return (a.folder && Within(b.path, a.path)) || (b.folder && Within(a.path, b.path));
+}
+
+bool AnyHeldConflicts(const std::vector<FileTurns::Turn>& wanted) {
+  for (const FileTurns::Turn& held : g_held) {
+    for (const FileTurns::Turn& turn : wanted) {
+      if (Conflict(held, turn)) return true;
+    }
   }
-  for (auto it = g_turns.begin(); it != g_turns.end();) it = it->second.expired() ? g_turns.erase(it) : std::next(it);
-  return turn;
+  return false;
 }
 
 }  // namespace
 
-FileTurns::FileTurns(const std::vector<std::string>& paths) {
-  std::set<std::string> resolved;  // sorted: the one global order
-  for (const std::string& path : paths) {
-    if (path.empty()) continue;
+FileTurns::FileTurns(const std::vector<std::string>& files, const std::vector<std::string>& folders) {
+  auto add = [&](const std::string& path, bool folder) {
+    if (path.empty()) return;
     std::string comparable = ComparablePath(path);
-    resolved.insert(comparable.empty() ? path : comparable);
-  }
-  for (const std::string& file : resolved) {
-    held_.push_back(TurnOf(file));
-    held_.back()->lock();
-  }
+    held_.push_back({comparable.empty() ? path : comparable, folder});
+  };
+  for (const std::string& file : files) add(file, false);
+  for (const std::string& folder : folders) add(folder, true);
+  std::unique_lock<std::mutex> hold(g_turns_lock);
+  g_turns_changed.wait(hold, [&] { return !AnyHeldConflicts(held_); });
+  g_held.insert(g_held.end(), held_.begin(), held_.end());
 }
 
 FileTurns::~FileTurns() {
-  for (auto turn = held_.rbegin(); turn != held_.rend(); ++turn) (*turn)->unlock();
+  {
+    std::lock_guard<std::mutex> hold(g_turns_lock);
+    for (const Turn& mine : held_) {
+      auto found = std::find_if(g_held.begin(), g_held.end(),
+                                [&](const Turn& held) { return held.path == mine.path && held.folder == mine.folder; });
+      if (found != g_held.end()) g_held.erase(found);
+    }
+  }
+  g_turns_changed.notify_all();
 }
 
 }  // namespace caddo

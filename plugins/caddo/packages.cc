@@ -100,7 +100,8 @@ void RunPackageAction(const char* key, std::u16string (*work)(const std::string&
     answer += u"获取参数失败";
     return;
   }
-  FileTurns turns({*package});
+  // Unpacking writes files it cannot name beforehand: the whole folder waits.
+  FileTurns turns({*package}, work == &unpack ? std::vector<std::string>{*folder} : std::vector<std::string>{});
   answer += work(*package, *folder);
 }
 

@@ -343,6 +343,27 @@ TEST_F(CaddoTest, TwoExtractsInOneFolderEachRestoreTheirOwnFile) {
   for (int i = 0; i < 2; ++i) EXPECT_EQ(ReadAll(files[i]), encrypted[i]) << files[i];
 }
 
+// An unpack into a folder while an extract there restores its file again and
+// again: the extract took the turn of its file only, and its restore wrote
+// the old bytes over what the unpack had just written. Every round must end
+// as one order of the two calls would: with the package's file.
+TEST_F(CaddoTest, AnUnpackAndAnExtractInOneFolderEndAsOneOrderWould) {
+  const std::string folder = Folder("shared");
+  testsupport::WriteFile(Folder("content") + kSeparator + "doc.epf", "from the package");
+  const std::string package = dir_.Child("p.apf");
+  ASSERT_EQ(Ask("pack", {{"res", package}, {"dis", dir_.Child("content")}}), u"压缩方法执行ok");
+  const std::string file = folder + kSeparator + "doc.epf";
+  for (int round = 0; round < 4; ++round) {
+    testsupport::WriteFile(file, std::string(100000, 'u'));
+    ASSERT_EQ(Ask("jiami", {{"res", file}, {"pwd", "right"}, {"dict", ""}}), u"加密成功");
+    std::string extract = Send("caddo", "extract", Args({{"res", file}, {"pwd", "wrong"}, {"dict", ""}}));
+    std::string unpack = Send("caddo", "unpack", Args({{"res", package}, {"dis", folder}}));
+    EXPECT_EQ(testsupport::ResponseCollector::Get().WaitFor(extract, std::chrono::seconds(120)), u"解密失败");
+    EXPECT_EQ(testsupport::ResponseCollector::Get().WaitFor(unpack, std::chrono::seconds(120)), u"解压方法执行ok");
+    EXPECT_EQ(ReadAll(file), "from the package") << "round " << round;
+  }
+}
+
 // Mixed calls at once on two files of one folder, named in different ways:
 // every round ends as one order of its calls would, and each answer tells
 // the truth about its own call.
