@@ -78,7 +78,9 @@ void QorCore::AsyncNotify(std::string uid, std::string plugin_key, std::string a
     target = plugin_key;
     callable = [this](std::string u, std::string key, std::string, std::u16string) { OnRefusedKey(u, key); };
   }
-  std::string module = target;  // the task takes `target`; the gate counts calls per module
+  // The gate counts calls per module file: "caddo" and "CADDO" load one file
+  // on Windows and share its share of the pool.
+  std::string module = platform::FileNameKey(target);
   std::string refused_uid = uid;
   std::unique_ptr<base::AsTask> task = base::AsTaskFactory::Create<std::string, std::string, std::string,
                                                                    std::u16string>(

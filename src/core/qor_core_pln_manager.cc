@@ -6,6 +6,7 @@
 #include "base2/text_convert.h"
 #include "core/exception.h"
 #include "platform/logging.h"
+#include "platform/paths.h"
 #include "platform/system_text.h"
 
 namespace Qor {
@@ -91,7 +92,7 @@ PluginModule& QorCorePlnManager::LoadPlugin(const std::string& path) {
   bool mine = false;
   {
     std::lock_guard<std::mutex> hold(lock_);
-    std::shared_ptr<Slot>& entry = slots_[path];
+    std::shared_ptr<Slot>& entry = slots_[platform::FileNameKey(path)];  // one file, one start, whatever its spelling
     if (!entry) {
       entry = std::make_shared<Slot>();
       mine = true;
@@ -116,7 +117,7 @@ PluginModule& QorCorePlnManager::LoadPlugin(const std::string& path) {
   if (!module) {
     // Nothing is recorded: the next request tries again.
     std::lock_guard<std::mutex> hold(lock_);
-    slots_.erase(path);
+    slots_.erase(platform::FileNameKey(path));
   }
   {
     std::lock_guard<std::mutex> hold(slot->lock);

@@ -21,6 +21,10 @@ std::string ExecutableDir();
 // on Windows, backslashes turned into slashes elsewhere.
 std::string FromWindowsSeparators(std::string path);
 
+// What two names of one file compare equal by on this platform's file
+// system: ASCII case folded on Windows, the bytes as they are elsewhere.
+std::string FileNameKey(std::string path);
+
 }  // namespace platform
 
 #endif  // QOR_PLATFORM_PATHS_H_

@@ -27,4 +27,6 @@ std::string FromWindowsSeparators(std::string path) {
   return path;
 }
 
+std::string FileNameKey(std::string path) { return path; }
+
 }  // namespace platform

@@ -29,4 +29,11 @@ std::string ExecutableDir() {
 
 std::string FromWindowsSeparators(std::string path) { return path; }
 
+std::string FileNameKey(std::string path) {
+  for (char& c : path) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return path;
+}
+
 }  // namespace platform

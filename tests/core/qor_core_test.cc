@@ -263,6 +263,28 @@ TEST_F(HangingModuleTest, CallsThatNeverReturnLeaveThePoolToOtherModules) {
   }
 }
 
+#ifdef _WIN32
+// Keys that name one module file in other letters share its calls: a page
+// cannot take a module's share again with every spelling of its key.
+TEST_F(HangingModuleTest, EverySpellingOfAKeyCountsForItsOneFile) {
+  for (int i = 0; i < 14; ++i) {
+    for (const char* key : {"hang", "HANG", "Hang"}) {
+      std::string uid = std::string(key) + std::to_string(i);
+      Qor::Core::HandleRequest(uid.c_str(), key, "x", u"");
+    }
+  }
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return log_.Contains("hang.pln has 32 calls running"); }, 20000))
+      << log_.Contents();
+  testsupport::WriteFile(release_, "go");
+  for (int i = 0; i < 14; ++i) {
+    for (const char* key : {"hang", "HANG", "Hang"}) {
+      std::string uid = std::string(key) + std::to_string(i);
+      EXPECT_EQ(ResponseCollector::Get().WaitFor(uid).value_or(u"<no answer>"), u"released") << uid;
+    }
+  }
+}
+#endif
+
 // A page that sends without end cannot make the host queue without end:
 // calls beyond a module's queue get the core's error answer at once.
 TEST_F(HangingModuleTest, CallsBeyondAModulesQueueAreAnsweredWithAnErrorAtOnce) {
