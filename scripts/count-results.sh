@@ -3,6 +3,7 @@
 # non-zero when anything failed. Test cases are counted from GoogleTest's XML
 # files; a CTest test that left no such file (a crash, a time-out, a script
 # test) counts as one case of its own.
+case "${1:-}" in -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
 set -uo pipefail
 results=$1
 passed=0

@@ -2,6 +2,7 @@
 # Restores the pinned WebView2 SDK into build/nuget with the standard NuGet
 # client (dotnet). Without a client or a registry the Windows build is made
 # without its browser engine, and says so; this script then only warns.
+case "${1:-}" in -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
