@@ -6,7 +6,7 @@ set(QOR_PACKAGE_NAME "qor-shell" CACHE STRING "Debian package name, launcher and
 set(QOR_APP_DIR "${PROJECT_SOURCE_DIR}/app" CACHE PATH "Folder with shell.ini and packages/")
 set(QOR_APP_TITLE "Qor Shell Demo" CACHE STRING "Name of the desktop entry")
 set(QOR_APP_ICON "${PROJECT_SOURCE_DIR}/packaging/linux/qor-shell.png" CACHE FILEPATH "PNG icon, 64x64")
-set(QOR_VERSION "1.0.0" CACHE STRING "Package version")
+set(QOR_VERSION "${PROJECT_VERSION}" CACHE STRING "Package version")
 set(QOR_PACKAGE_MODULES "caddo;setting;vistel" CACHE STRING "Shipped modules to include")
 set(QOR_PACKAGE_DESCRIPTION "" CACHE STRING "One line describing the app")
 set(QOR_PACKAGE_MAINTAINER "Qor Shell developers <developers@qorshell.invalid>" CACHE STRING "Name <address>")

@@ -34,6 +34,7 @@ void StartLog(const std::string& exe_dir, const std::tm& date) {
   std::fprintf(stderr, "Qor Shell: the log is %s\n", log.empty() ? "nowhere (no file could be opened)" : log.c_str());
   logging::SetMinLogLevel(logging::LOG_INFO);
   WriteBanner("==========shell.log starting=================");
+  LOG(INFO) << "【shell::StartLog】Qor Shell " << QOR_SHELL_VERSION;
   if (Settings().unreadable_file()) LOG(WARNING) << "【shell::Settings】shell.ini is not text; the defaults apply";
 }
 

@@ -1,6 +1,7 @@
 #include "shell/shell_main.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ void NothingToDo() {}
 }  // namespace
 
 int RunShell(void* instance, int show_command) {
+  // Asked for the version only: say it, and start nothing.
+  if (auto asked = platform::CommandLineArguments();
+      asked && std::find(asked->begin() + (asked->empty() ? 0 : 1), asked->end(), u"--version") != asked->end()) {
+    std::printf("Qor Shell %s\n", QOR_SHELL_VERSION);
+    return 0;
+  }
   InstallCrashFilter();
   LockCrashFilter();
   StartLog();

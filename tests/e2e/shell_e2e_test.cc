@@ -112,6 +112,10 @@ TEST_F(ShellEndToEndTest, StartsRoundTripsAndClosesAfterTheQuestion) {
   Key(question, "Return");  // OK
   EXPECT_EQ(program.WaitExit(pid), 1);
   EXPECT_TRUE(program.LogContains("==========shell.log ending===================")) << program.Log();
+  // Which program wrote the log.
+  EXPECT_TRUE(program.LogContains(std::string("【shell::StartLog】Qor Shell ") + QOR_SHELL_VERSION)) << program.Log();
+  // Asked for its version, the program says it and starts nothing.
+  EXPECT_EQ(Shell(program.Child("shell") + " --version"), std::string("Qor Shell ") + QOR_SHELL_VERSION);
 }
 
 TEST_F(ShellEndToEndTest, AMissingOrBrokenPageBridgeIsAnErrorLine) {
