@@ -1,6 +1,9 @@
 #include "core/qor_core_pln_manager.h"
 
+#include <cctype>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "base2/text_convert.h"
@@ -63,10 +66,51 @@ class AnswerBuffer {
 
 }  // namespace
 
+namespace {
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Why a module file did not load, in words an app builder can act on: no
+// such file (or one whose name differs in case only), a module of another
+// platform, or the system's own reason.
+std::string WhyNotLoaded(const std::string& path, const std::string& system_error) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  fs::path file = fs::u8path(platform::SystemToUtf8(path));
+  std::string name = file.filename().u8string();
+  if (!fs::exists(file, ignored)) {
+    for (const auto& entry : fs::directory_iterator(file.parent_path(), ignored)) {
+      std::string other = entry.path().filename().u8string();
+      if (Lower(other) == Lower(name)) {
+        return "there is no " + name + ", but there is " + other + ": module keys name their file exactly here";
+      }
+    }
+    return "there is no module file " + file.u8string() + " (a key names plugins/<key>.pln)";
+  }
+  std::ifstream bytes(file, std::ios::binary);
+  char head[5] = {};
+  bytes.read(head, sizeof(head));
+  std::string kind;
+  if (head[0] == 'M' && head[1] == 'Z') kind = "a Windows module";
+  if (head[0] == '\x7f' && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') {
+    kind = std::string("a Linux module (") + (head[4] == 1 ? "32" : "64") + "-bit)";
+  }
+  std::string text = name + (kind.empty() ? "" : " is " + kind + ", and this program is " + platform::kPlatformName) +
+                     "; the system says: " + system_error;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
 void PluginModule::Load() {
   std::string error;
   library_ = platform::NativeLibrary::Load(path_, &error);
   if (!library_) {
+    LOG(ERROR) << "【QorCorePlnManager::LoadPlugin】could not load the module: " << WhyNotLoaded(path_, error);
     throw base::InternalErrorException("Could not load dynamic library " + platform::SystemToUtf8(path_) +
                                        ".  System Error: " + error);
   }

@@ -12,6 +12,8 @@ namespace platform {
 using base2::kPathSeparator;
 // What program file names end in: ".exe" on Windows, nothing elsewhere.
 extern const char kExecutableSuffix[];
+// What this build runs on, in words ("Linux x86_64", "Windows 32-bit").
+extern const char kPlatformName[];
 
 // The running executable's full path and its folder (no trailing separator).
 std::string ExecutablePath();

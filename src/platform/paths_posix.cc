@@ -7,6 +7,7 @@
 namespace platform {
 
 const char kExecutableSuffix[] = "";
+const char kPlatformName[] = "Linux x86_64";
 
 std::string ExecutablePath() {
   std::string buffer(4096, '\0');

@@ -7,6 +7,7 @@
 namespace platform {
 
 const char kExecutableSuffix[] = ".exe";
+const char kPlatformName[] = "Windows 32-bit";
 
 std::string ExecutablePath() {
   std::wstring buffer(MAX_PATH, L'\0');

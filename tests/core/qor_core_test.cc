@@ -9,6 +9,7 @@
 
 #include "core/core_test_util.h"
 #include "core/module_gate.h"
+#include "platform/paths.h"
 #include "platform/system_text.h"
 #include "support/child_process.h"
 #include "support/platform_facts.h"
@@ -59,6 +60,27 @@ TEST_F(CoreTest, FailureTextIsCutAt128Bytes) {
   std::string text = log.substr(start, log.find('\n', start) - start);
   EXPECT_EQ(text.size(), 128u) << text;
   EXPECT_EQ(text.rfind("Could not load dynamic library ", 0), 0u) << text;
+}
+
+// A module that does not load says why in words: no such file, a name that
+// differs in case only (Linux), or a module made for the other platform.
+TEST_F(CoreTest, AModuleThatDoesNotLoadIsNamedForWhatItIs) {
+  const std::string plugins = platform::ExecutableDir() + platform::kPathSeparator + "plugins";
+  const std::string foreign = plugins + platform::kPathSeparator + "foreign.pln";
+#ifdef _WIN32
+  testsupport::WriteFile(foreign, std::string("\x7f" "ELF\x02", 5) + std::string(200, '\0'));
+  const std::string kind = "foreign.pln is a Linux module (64-bit), and this program is Windows 32-bit";
+#else
+  testsupport::WriteFile(foreign, "MZ" + std::string(200, '\0'));
+  const std::string kind = "foreign.pln is a Windows module, and this program is Linux x86_64";
+  EXPECT_EQ(Ask("case-1", "Echo", "echo", u"x"), kInternalError);
+  EXPECT_TRUE(log_.Contains("there is no Echo.pln, but there is echo.pln")) << log_.Contents();
+#endif
+  EXPECT_EQ(Ask("foreign-1", "foreign", "any"), kInternalError);
+  EXPECT_TRUE(log_.Contains(kind)) << log_.Contents();
+  EXPECT_EQ(Ask("absent-1", "absent", "any"), kInternalError);
+  EXPECT_TRUE(log_.Contains("there is no module file")) << log_.Contents();
+  std::remove(foreign.c_str());
 }
 
 TEST_F(CoreTest, MissingExportsFailEveryTime) {
