@@ -83,17 +83,19 @@ TEST(ShellLogTest, TwoStartsAppendBannersToTheDayFile) {
     EndLog();
   }
   std::vector<std::string> lines = Lines(testsupport::ReadFile(logging::DailyLogFileName(dir.path(), day)));
-  ASSERT_EQ(lines.size(), 18u);
+  ASSERT_EQ(lines.size(), 20u);
   const std::string pid = std::to_string(platform::CurrentProcessId());
   const std::string prefix = R"(^\[\d{4}/\d{6}:INFO:shell\(\d+\)\] )";
+  const std::string version = platform::Utf8ToSystem(std::string("【shell::StartLog】Qor Shell ") + QOR_SHELL_VERSION);
   const char* expected[] = {"=============================================",
                             "==========shell.log starting=================",
                             "==========processID: ", "=============================================",
+                            version.c_str(),
                             nullptr,
                             "=============================================",
                             "==========shell.log ending===================",
                             "==========processID: ", "============================================="};
-  for (size_t i = 0; i < 9; ++i) {
+  for (size_t i = 0; i < 10; ++i) {
     if (!expected[i]) {
       EXPECT_NE(lines[i].find(":FATAL:shell_log_test("), std::string::npos) << lines[i];
       continue;
@@ -102,7 +104,7 @@ TEST(ShellLogTest, TwoStartsAppendBannersToTheDayFile) {
     if (text == "==========processID: ") text += pid + "====================";
     EXPECT_TRUE(std::regex_search(lines[i], std::regex(prefix))) << lines[i];
     EXPECT_EQ(lines[i].substr(lines[i].find("] ") + 2), text);
-    EXPECT_EQ(lines[i + 9].substr(lines[i + 9].find("] ") + 2), lines[i].substr(lines[i].find("] ") + 2));
+    EXPECT_EQ(lines[i + 10].substr(lines[i + 10].find("] ") + 2), lines[i].substr(lines[i].find("] ") + 2));
   }
 }
 
@@ -114,7 +116,7 @@ TEST(ShellLogTest, FallsBackToDebugLogWhenTheLogsFolderIsMissing) {
   EndLog();
   std::filesystem::current_path(previous);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(dir.Child("logs"))));
-  EXPECT_EQ(Lines(testsupport::ReadFile(dir.Child("debug.log"))).size(), 8u);
+  EXPECT_EQ(Lines(testsupport::ReadFile(dir.Child("debug.log"))).size(), 9u);  // two banners and the version
 }
 
 constexpr int kThreadsPerProcess = 4;
