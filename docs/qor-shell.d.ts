@@ -41,7 +41,7 @@ declare namespace QorShell {
     /** Resolves with cef.message once it is there; rejects after `timeoutMs` (3000) without it. */
     ready(timeoutMs?: number): Promise<Message>;
     /** One request; resolves with its answer. An object is sent as JSON, a string as it is. */
-    call(plugin: string, action: string, args?: object | string): Promise<string>;
+    call(plugin: string, action: string, args?: object | string, options?: { timeoutMs?: number }): Promise<string>;
     /** Every text a module pushes under `uid`; returns a function that stops it. */
     subscribe(uid: string, onText: (text: string) => void): () => void;
   }

@@ -24,16 +24,27 @@
   }
 
   // One request; resolves with its answer. `args` is an object (sent as
-  // JSON) or a text sent as it is.
-  function call(plugin, action, args) {
+  // JSON) or a text sent as it is. A request that is refused, or a module
+  // action that never answers, gets no answer at all: with
+  // `options.timeoutMs` the promise is rejected after that long instead.
+  function call(plugin, action, args, options) {
+    var timeoutMs = options && options.timeoutMs;
     return ready().then(function (message) {
-      return new Promise(function (resolve) {
+      return new Promise(function (resolve, reject) {
         var uid = message.createGuid();
+        var timer = null;
         message.setMessageCallback(uid, function (answer) {
+          if (timer !== null) clearTimeout(timer);
           message.removeMessageCallback(uid);
           resolve(answer);
           return true;
         });
+        if (typeof timeoutMs === 'number') {
+          timer = setTimeout(function () {
+            message.removeMessageCallback(uid);
+            reject(new Error('no answer from ' + plugin + '.' + action + ' within ' + timeoutMs + ' ms'));
+          }, timeoutMs);
+        }
         var text = typeof args === 'string' ? args : JSON.stringify(args === undefined ? {} : args);
         message.sendMessage(uid, plugin, action, text);
       });

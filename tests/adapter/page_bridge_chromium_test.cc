@@ -103,6 +103,21 @@ TEST_F(PageBridgeInChromium, EveryFunctionPerDocumentAcrossFramesAndNavigation) 
   }
 }
 
+// qorShell.call settles even when no answer comes, with a time limit.
+TEST_F(PageBridgeInChromium, APromiseCallWithATimeLimitSettlesWithoutAnAnswer) {
+  app_.Add("/qor-shell.js", testsupport::ReadFile(std::string(QOR_SOURCE_DIR) + "/docs/qor-shell.js"));
+  app_.Add("/wrapper.html",
+           "<body><script>window.cef = {message: {createGuid: function () { return 'g'; },"
+           "setMessageCallback: function () {}, removeMessageCallback: function () {},"
+           "sendMessage: function () {}}};</script><script src=/qor-shell.js></script><script>"
+           "qorShell.call('echo', 'never', {}, {timeoutMs: 100}).then("
+           "function () { document.body.appendChild(document.createTextNode('ANSWERED')); },"
+           "function (e) { document.body.appendChild(document.createTextNode('REJECTED ' + e.message)); });"
+           "</script></body>");
+  std::string page = RunInChromium(app_.Url("/wrapper.html"));
+  EXPECT_NE(page.find("REJECTED no answer from echo.never within 100 ms"), std::string::npos) << page;
+}
+
 TEST_F(PageBridgeInChromium, APageOfAnOriginNotListedHasNoCef) {
   std::string page = Run("https://app.example");
   EXPECT_NE(page.find("NOCEF"), std::string::npos) << page;
