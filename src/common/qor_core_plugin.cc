@@ -86,9 +86,33 @@ std::unique_ptr<base2::Json> DeserializeJson(std::string text) {
 
 namespace qor_plugin {
 
+namespace {
+
+// Why a request's arguments gave no object, for the page's developer.
+std::string WhyNoObject(const std::string& text) {
+  // Parsed again only when shallow: a deep text would exhaust the stack here.
+  if (!base2::JsonNestingWithinLimit(text)) return "";
+  try {
+    base2::Json value = base2::Json::parse(text);
+    return value.is_object() ? "" : std::string("they are JSON, but not an object (") + value.type_name() + ")";
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> ReadArgsMember(const PlnChar* args, const char* name) {
-  std::unique_ptr<base2::Json> object = DeserializeJson(base2::Utf16ToUtf8(base2::Utf16View(args)));
-  if (!object) return std::nullopt;
+  std::string text = base2::Utf16ToUtf8(base2::Utf16View(args));
+  std::unique_ptr<base2::Json> object = DeserializeJson(text);
+  if (!object) {
+    // Nested too deep is ParseJsonObject's own refusal; anything else the parser says.
+    std::string why = WhyNoObject(text);
+    LogTagged(std::string("the arguments for \"") + name + "\" are not a JSON object: " +
+                  (why.empty() ? "nested too deeply" : why),
+              true);
+    return std::nullopt;
+  }
   auto member = object->find(name);
   if (member == object->end() || !member->is_string()) return std::nullopt;
   std::string value = member->get<std::string>();

@@ -87,6 +87,12 @@ std::vector<std::string> SettingsProblems(bool file_found, const std::vector<std
     problems.push_back("shell.ini: the home page (URL in [HomeUrl]) is empty");
   } else if (base2::IsLocalFilePath(home_url) && !file_exists(home_url)) {
     problems.push_back("shell.ini: the home page " + home_url + " does not exist");
+  } else if (!base2::IsLocalFilePath(home_url) && home_url.find(':') == std::string::npos) {
+    // Neither an address nor a path: most often a path below the program
+    // written without its leading backslash.
+    problems.push_back("shell.ini: the home page \"" + home_url +
+                       "\" is neither an address (https://...) nor a path; a page below the program starts with "
+                       "a backslash: URL=\\" + home_url);
   }
   return problems;
 }

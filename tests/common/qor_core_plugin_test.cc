@@ -40,6 +40,16 @@ TEST(PluginRuntimeTest, ArgsMembersReadAsStrings) {
   EXPECT_EQ(DeserializeJson("{\"a\":{\"b\":1}}")->at("a").at("b"), 1);
 }
 
+TEST(PluginRuntimeTest, ArgumentsThatAreNoObjectSayWhyInTheLog) {
+  testsupport::LogCapture log;
+  EXPECT_FALSE(ReadArgsMember(u"{res: 'photo.png'}", "res"));
+  EXPECT_TRUE(log.Contains("the arguments for \"res\" are not a JSON object: [json.exception.parse_error")) << log.Contents();
+  EXPECT_FALSE(ReadArgsMember(u"[1]", "res"));
+  EXPECT_TRUE(log.Contains("they are JSON, but not an object (array)")) << log.Contents();
+  EXPECT_FALSE(ReadArgsMember(std::u16string(100000, u'[').c_str(), "res"));
+  EXPECT_TRUE(log.Contains("not a JSON object: nested too deeply")) << log.Contents();
+}
+
 TEST(PluginRuntimeTest, TextConversionsRoundTrip) {
   EXPECT_EQ(StrToWstr("plain"), u"plain");
   EXPECT_EQ(wstr2str(u"plain"), "plain");

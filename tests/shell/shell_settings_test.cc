@@ -144,6 +144,11 @@ TEST(SettingsProblemsTest, MissingFileUnknownNamesAndTheHomePage) {
                                       "shell.ini: the home page C:\\app\\missing.html does not exist"}));
   // Addresses are not checked: the server may not be up yet.
   EXPECT_TRUE(SettingsProblems(true, {}, "https://app.example.com/", none).empty());
+  // A path below the program without its leading backslash names the rule.
+  EXPECT_EQ(SettingsProblems(true, {}, "packages\\app\\index.html", none),
+            std::vector<std::string>{"shell.ini: the home page \"packages\\app\\index.html\" is neither an address "
+                                     "(https://...) nor a path; a page below the program starts with a backslash: "
+                                     "URL=\\packages\\app\\index.html"});
 }
 
 }  // namespace
