@@ -51,11 +51,7 @@ int BrowserEngine::OnBrowserCreated(bool popup) {
   return Add(state);
 }
 
-int BrowserEngine::OnToolsWindowCreated() {
-  BrowserState state;
-  state.tools = true;
-  return Add(state);
-}
+int BrowserEngine::OnToolsWindowCreated() { return Add(BrowserState{}); }
 
 bool BrowserEngine::OnPopupRequested() {
   int popups = 0;

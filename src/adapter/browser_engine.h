@@ -33,7 +33,7 @@ enum class Notice { kPageCrashed, kDownloadComplete, kDownloadFailed };
 // main one, closing and the end of the loop, failed loads, keys, crashed
 // and busy pages, downloads' names, one Open dialog per browser, and where
 // an answer goes. A binding reports its engine's events through the
-// protected Browser*/On* members and supplies the primitives below.
+// protected On* members and supplies the primitives below.
 // UI thread, except SendResponse and PostToUiThread.
 class BrowserEngine {
  public:
@@ -146,8 +146,7 @@ class BrowserEngine {
  private:
   // What the life-cycle keeps of each browser.
   struct BrowserState {
-    bool popup = false;
-    bool tools = false;
+    bool popup = false;  // has a window of its own that DestroyPopup takes down
     bool open_dialog = false;            // an Open dialog is showing
     bool bridge_greeted = false;         // the page side greeted from its current process
     bool bridge_missing_logged = false;  // its absence is logged once
