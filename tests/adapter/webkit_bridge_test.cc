@@ -234,8 +234,14 @@ TEST_F(BridgeTest, ArgumentsReachTheHookUnchanged) {
   // Requests of one page reach the browser in order: once the marker is
   // answered, any request before it would have been seen.
   ASSERT_TRUE(WaitFor("received.obj && received.na && received.after"));
-  // A call with another number of arguments sends nothing.
+  // A call with another number of arguments sends nothing; the page's
+  // process logs why into the day's log.
   EXPECT_EQ(RequestArgs("short"), u"<none>");
+  const std::string day_log =
+      logging::DailyLogFileName(platform::ExecutableDir(), platform::LocalTime(std::time(nullptr)));
+  auto said = [&](const std::string& text) { return testsupport::ReadFile(day_log).find(text) != std::string::npos; };
+  SpinUntil([&] { return said("sendMessage takes 4 arguments; a call with 5 is not handled"); }, 10000);
+  EXPECT_TRUE(said("cef.message.sendMessage takes 4 arguments; a call with 3 is not handled"));
   EXPECT_EQ(RequestArgs("long"), u"<none>");
   EXPECT_EQ(RequestArgs(""), u"<none>");
   EXPECT_EQ(RequestArgs("obj"), u"");

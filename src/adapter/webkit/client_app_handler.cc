@@ -91,25 +91,30 @@ constexpr char kBridgeScript[] = R"JS(
   if (!cef.fs) { cef.fs = {}; }
   var m = cef.message;
   // A call with another number of arguments than its function's is not
-  // handled (openFile uses its first only).
+  // handled (openFile uses its first only); the page's console says so, and
+  // the host's log with it.
+  var wrongCount = function (name, wanted, got) {
+    console.warn('cef.message.' + name + ' takes ' + wanted + ' arguments; a call with ' + got + ' is not handled');
+    return undefined;
+  };
   m.sendMessage = function (uid, pluginKey, actionKey, args) {
-    if (arguments.length !== 4) { return undefined; }
+    if (arguments.length !== 4) { return wrongCount('sendMessage', 4, arguments.length); }
     return native.sendMessage(m, whole(uid), whole(pluginKey), whole(actionKey), whole(args));
   };
   m.setMessageCallback = function (uid, callback) {
-    if (arguments.length !== 2) { return undefined; }
+    if (arguments.length !== 2) { return wrongCount('setMessageCallback', 2, arguments.length); }
     return native.setMessageCallback(m, whole(uid), callback);
   };
   m.openFile = function (uid, pluginKey, actionKey, args) {
-    if (arguments.length < 1) { return undefined; }
+    if (arguments.length < 1) { return wrongCount('openFile', 'at least 1', 0); }
     return native.openFile(m, whole(uid));
   };
   m.openFileCallback = function (uid, callback) {
-    if (arguments.length !== 2) { return undefined; }
+    if (arguments.length !== 2) { return wrongCount('openFileCallback', 2, arguments.length); }
     return native.openFileCallback(m, whole(uid), callback);
   };
   m.removeMessageCallback = function (uid) {
-    if (arguments.length !== 1) { return undefined; }
+    if (arguments.length !== 1) { return wrongCount('removeMessageCallback', 1, arguments.length); }
     return native.removeMessageCallback(m, whole(uid));
   };
   m.createGuid = function () { return native.createGuid(m); };
@@ -400,9 +405,12 @@ gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
 // A page's console errors and uncaught exceptions, for the app's developer.
 void OnConsoleMessage(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer) {
   Guarded("OnConsoleMessage", [&] {
-    if (webkit_console_message_get_level(message) != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR) return;
-    static PageErrorLog errors;
     const gchar* text = webkit_console_message_get_text(message);
+    // Errors, and the bridge's own warnings about calls it did not handle.
+    bool ours = webkit_console_message_get_level(message) == WEBKIT_CONSOLE_MESSAGE_LEVEL_WARNING && text &&
+                g_str_has_prefix(text, "cef.message.");
+    if (webkit_console_message_get_level(message) != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR && !ours) return;
+    static PageErrorLog errors;
     const gchar* source = webkit_console_message_get_source_id(message);
     const gchar* uri = webkit_web_page_get_uri(page);
     errors.Write(text ? text : "", source && *source ? source : (uri ? uri : ""),

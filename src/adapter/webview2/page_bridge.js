@@ -97,27 +97,38 @@
   if (!cef.fs) { cef.fs = {}; }
   var m = cef.message;
   // A call with another number of arguments than its function's is not
-  // handled (openFile uses its first only).
+  // handled (openFile uses its first only); the page's console says so, and
+  // the host's log with it.
+  var wrongCount = function (name, wanted, got) {
+    var text = 'cef.message.' + name + ' takes ' + wanted + ' arguments; a call with ' + got + ' is not handled';
+    console.warn(text);
+    if (config.logPageErrors) { post({qor: 'pageError', text: text, source: String(location.href), line: 0}); }
+    return undefined;
+  };
   m.sendMessage = function (uid, pluginKey, actionKey, args) {
-    if (arguments.length !== 4) { return undefined; }
+    if (arguments.length !== 4) { return wrongCount('sendMessage', 4, arguments.length); }
     post({qor: 'request', doc: documentId, uid: whole(uid), plugin: whole(pluginKey), action: whole(actionKey),
           args: whole(args)});
     return undefined;
   };
   m.setMessageCallback = function (uid, callback) {
-    if (arguments.length === 2) { register(uid, callback); }
+    if (arguments.length !== 2) { return wrongCount('setMessageCallback', 2, arguments.length); }
+    register(uid, callback);
     return undefined;
   };
   m.openFile = function (uid) {
-    if (arguments.length >= 1) { post({qor: 'openFile', doc: documentId, uid: whole(uid)}); }
+    if (arguments.length < 1) { return wrongCount('openFile', 'at least 1', 0); }
+    post({qor: 'openFile', doc: documentId, uid: whole(uid)});
     return undefined;
   };
   m.openFileCallback = function (uid, callback) {
-    if (arguments.length === 2) { register(uid, callback); }
+    if (arguments.length !== 2) { return wrongCount('openFileCallback', 2, arguments.length); }
+    register(uid, callback);
     return undefined;
   };
   m.removeMessageCallback = function (uid) {
-    if (arguments.length === 1) { delete callbacks[whole(uid)]; }
+    if (arguments.length !== 1) { return wrongCount('removeMessageCallback', 1, arguments.length); }
+    delete callbacks[whole(uid)];
     return undefined;
   };
   m.createGuid = function () {

@@ -44,8 +44,10 @@
   check('arguments', function () {
     var before = sent();
     m.sendMessage('u2', 'echo', 'act');
+    expect('a call with three arguments', lastSent().qor + ' ' + lastSent().text,
+           'pageError cef.message.sendMessage takes 4 arguments; a call with 3 is not handled');
     m.setMessageCallback('u2');
-    expect('a call with three arguments', sent(), before);
+    expect('no request', __host.log.slice(before).filter(function (r) { return r.qor === 'request'; }).length, 0);
     m.sendMessage('u3', 'echo', 'act', {a: 1});
     expect('an object', lastSent().args, '');
     m.sendMessage('u4', 'echo', 'act', 'a\uD800b');
