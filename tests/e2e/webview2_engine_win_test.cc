@@ -391,6 +391,18 @@ TEST_F(WebView2EngineTest, StartUpFailuresNameTheirCause) {
   }
 }
 
+// packages/app.json is optional: without it getAppConfig answers undefined,
+// and the start logs no failure.
+TEST_F(WebView2EngineTest, AnAppWithoutAppJsonStartsWithoutAFatalLine) {
+  Install(QOR_STANDIN_LOADER);
+  fs::remove(fs::u8path(dir_.Child("packages\\app.json")));
+  Start();
+  std::string script = WaitRecord("script 0");
+  EXPECT_NE(script.find("\"appConfig\":null"), std::string::npos) << script;
+  EXPECT_TRUE(WaitLog("no packages/app.json: getAppConfig answers undefined"));
+  EXPECT_EQ(LogText().find(":FATAL:"), std::string::npos) << LogText();
+}
+
 TEST_F(WebView2EngineTest, DevToolsWhenAllowed) {
   Install(QOR_STANDIN_LOADER, "ShowDevTools=0\r\n");
   Start();

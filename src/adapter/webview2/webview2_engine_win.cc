@@ -58,11 +58,19 @@ class WebView2Engine : public BrowserEngine {
           reinterpret_cast<void*>(GetProcAddress(loader_, "CreateCoreWebView2EnvironmentWithOptions")));
     }
     // getExePath and getAppConfig answer synchronously: their values go
-    // into the script, worked out once, at start.
+    // into the script, worked out once, at start. An app without
+    // packages/app.json has no configuration: no page has asked for one
+    // yet, so that is no failure to log.
+    std::error_code ignored;
+    std::string app_json = base2::JoinPath(base2::JoinPath(handler().exe_dir(), "packages"), "app.json");
+    std::optional<std::string> app_config;
+    if (std::filesystem::exists(std::filesystem::u8path(app_json), ignored)) {
+      app_config = MergedAppConfig(handler().exe_dir(), startup_options);
+    } else {
+      LOG(INFO) << "【WebView2Engine::Start】no packages/app.json: getAppConfig answers undefined";
+    }
     script_ = platform::Utf8ToWide(PageBridgeScript(OriginPolicy(settings.bridge_origins, settings.home_url),
-                                                    handler().exe_dir(),
-                                                    MergedAppConfig(handler().exe_dir(), startup_options),
-                                                    settings.log_page_errors));
+                                                    handler().exe_dir(), app_config, settings.log_page_errors));
   }
 
   void CreateMainBrowser(void* parent_window, const std::string& url) override {
