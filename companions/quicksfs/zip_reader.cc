@@ -268,8 +268,6 @@ int ZipReader::ExtractAll(const std::string& folder) const {
       return QSFS_E_UNSUPPORTED;
     }
     if (entry.offset >= file_size_) return QSFS_E_CORRUPT;
-    // Deflate makes at most 1032 bytes of one: a larger size is a lie.
-    if (entry.method == kMethodDeflate && entry.size / 1032 > entry.compressed + 1) return QSFS_E_CORRUPT;
     if (planned.path.parts.empty()) continue;  // the target folder itself
     by_name[Join("", planned.path.parts, planned.path.parts.size())] = planned;
   }

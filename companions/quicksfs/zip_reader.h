@@ -15,8 +15,8 @@ class ZipReader {
  public:
   // QSFS_OK, or why the file is not a package this reader can use.
   int Open(const std::string& path);
-  // Checks every entry first (names, methods, sizes deflate can give,
-  // entries whose data overlaps) and writes nothing when one fails; then
+  // Checks every entry first (names, methods, entries whose data overlaps)
+  // and writes nothing when one fails; then
   // writes folders, files (in parallel, each through a temporary file) and
   // last the symbolic links.
   int ExtractAll(const std::string& folder) const;

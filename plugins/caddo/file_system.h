@@ -48,6 +48,9 @@ std::string DriveAndFolderOf(const std::string& path);
 // it cannot be worked out.
 std::string ComparablePath(const std::string& path);
 
+// Whether the comparable path `path` is `folder` or lies below it.
+bool IsWithin(const std::string& path, const std::string& folder);
+
 }  // namespace caddo
 
 #endif  // QOR_PLUGINS_CADDO_FILE_SYSTEM_H_

@@ -14,15 +14,9 @@ std::mutex g_turns_lock;
 std::condition_variable g_turns_changed;
 std::list<FileTurns::Turn> g_held;  // under g_turns_lock
 
-// `path` is `folder` or lies below it.
-bool Within(const std::string& path, const std::string& folder) {
-  if (path.compare(0, folder.size(), folder) != 0) return false;
-  return path.size() == folder.size() || path[folder.size()] == kSeparator || folder.back() == kSeparator;
-}
-
 bool Conflict(const FileTurns::Turn& a, const FileTurns::Turn& b) {
   if (a.path == b.path) return true;
-  return (a.folder && Within(b.path, a.path)) || (b.folder && Within(a.path, b.path));
+  return (a.folder && IsWithin(b.path, a.path)) || (b.folder && IsWithin(a.path, b.path));
 }
 
 bool AnyHeldConflicts(const std::vector<FileTurns::Turn>& wanted) {

@@ -33,12 +33,6 @@ const ProtectedSet& Protected() {
   return *set;
 }
 
-// `path` is `root` or lies below it.
-bool IsWithin(const std::string& path, const std::string& root) {
-  if (root.empty() || path.compare(0, root.size(), root) != 0) return false;
-  return path.size() == root.size() || path[root.size()] == kSeparator || root.back() == kSeparator;
-}
-
 std::string ParentOf(const std::string& path) {
   size_t separator = path.find_last_of(kSeparator);
   return separator == std::string::npos ? "" : path.substr(0, separator == 0 ? 1 : separator);

@@ -8,8 +8,21 @@ namespace Qor {
 namespace Adapter {
 namespace {
 
-HostWindowEvents* EventsOf(HWND window) {
-  return reinterpret_cast<HostWindowEvents*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+// A window owns its events from WM_NCCREATE, where they come as its
+// creation parameter, to WM_NCDESTROY.
+template <typename Events>
+Events* EventsOf(HWND window, UINT message, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    SetWindowLongPtrW(window, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
+  }
+  return reinterpret_cast<Events*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+template <typename Events>
+void DropEvents(HWND window, Events* events) {
+  delete events;
+  SetWindowLongPtrW(window, GWLP_USERDATA, 0);
 }
 
 void ShowMessage(HWND window, int command) {
@@ -29,18 +42,13 @@ void ShowMessage(HWND window, int command) {
 
 LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return Guarded("HostWindowProc", LRESULT{0}, [&]() -> LRESULT {
-    HostWindowEvents* events = EventsOf(window);
+    auto* events = EventsOf<HostWindowEvents>(window, message, lparam);
     switch (message) {
-      case WM_NCCREATE:
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
-        break;
       case WM_DESTROY:
         if (events && events->destroyed) events->destroyed();
         break;
       case WM_NCDESTROY:
-        delete events;
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DropEvents(window, events);
         break;
       case WM_SIZE:
         if (HWND parent = GetParent(window)) {
@@ -78,12 +86,8 @@ LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
 
 LRESULT CALLBACK PopupWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   return Guarded("PopupWindowProc", LRESULT{0}, [&]() -> LRESULT {
-    auto* events = reinterpret_cast<PopupWindowEvents*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* events = EventsOf<PopupWindowEvents>(window, message, lparam);
     switch (message) {
-      case WM_NCCREATE:
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
-        break;
       case WM_SIZE:
         if (events && events->resized) events->resized(window);
         break;
@@ -97,8 +101,7 @@ LRESULT CALLBACK PopupWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
         if (events && events->destroyed) events->destroyed(window);
         break;
       case WM_NCDESTROY:
-        delete events;
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DropEvents(window, events);
         break;
       case WM_COMMAND:
         ShowMessage(window, LOWORD(wparam));
@@ -119,7 +122,6 @@ HWND CreatePopupWindow(PopupWindowEvents events) {
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.lpszClassName = L"QorAdapterPopup";
   RegisterClassExW(&window_class);
-  // The window owns its events from WM_NCCREATE to WM_NCDESTROY.
   return CreateWindowExW(0, window_class.lpszClassName, L"", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 800,
                          600, nullptr, nullptr, window_class.hInstance, new PopupWindowEvents(std::move(events)));
 }
@@ -137,7 +139,6 @@ HWND CreateHostWindow(HWND parent, HostWindowEvents events) {
   RegisterClassExW(&window_class);  // fails harmlessly when registered already
   RECT client;
   GetClientRect(parent, &client);
-  // The window owns its events from WM_NCCREATE to WM_NCDESTROY.
   return CreateWindowExW(0, kHostWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, client.right,
                          client.bottom, parent, nullptr, instance, new HostWindowEvents(std::move(events)));
 }

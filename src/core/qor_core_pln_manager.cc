@@ -1,11 +1,11 @@
 #include "core/qor_core_pln_manager.h"
 
-#include <cctype>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "base2/string_util.h"
 #include "base2/text_convert.h"
 #include "core/exception.h"
 #include "platform/logging.h"
@@ -68,11 +68,6 @@ class AnswerBuffer {
 
 namespace {
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // Why a module file did not load, in words an app builder can act on: no
 // such file (or one whose name differs in case only), a module of another
 // platform, or the system's own reason.
@@ -84,7 +79,7 @@ std::string WhyNotLoaded(const std::string& path, const std::string& system_erro
   if (!fs::exists(file, ignored)) {
     for (const auto& entry : fs::directory_iterator(file.parent_path(), ignored)) {
       std::string other = entry.path().filename().u8string();
-      if (Lower(other) == Lower(name)) {
+      if (base2::EqualsIgnoreAsciiCase(other, name)) {
         return "there is no " + name + ", but there is " + other + ": module keys name their file exactly here";
       }
     }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base2/string_util.h"
 #include "platform/wide_text_win.h"
 
 namespace platform {
@@ -30,11 +31,6 @@ std::string ExecutableDir() {
 
 std::string FromWindowsSeparators(std::string path) { return path; }
 
-std::string FileNameKey(std::string path) {
-  for (char& c : path) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return path;
-}
+std::string FileNameKey(std::string path) { return base2::AsciiLower(path); }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // folder of its lock files, or take the name its second starts call it by.
 // The other account is played by root giving a file away or dropping its
 // rights in a child; without root these tests have no second account.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/instance_counter.h"
@@ -48,6 +50,67 @@ TEST(LocalAccountsTest, AFolderAnotherAccountMadeIsNotUsedForLockFiles) {
   std::string chosen = testsupport::ReadFile(dir.Child("chosen"));
   EXPECT_EQ(chosen, dir.Child(".cache/qor-shell"));
   EXPECT_TRUE(platform::IsPrivateFolder(chosen));
+}
+
+// Holds the first-copy lock (the byte past the count's slots) of the lock
+// file args[0]; writes args[1] once it does, and stays until killed.
+QOR_CHILD_MAIN(lock_holder) {
+  int fd = open(args[0].c_str(), O_RDWR);
+  struct flock hold {};
+  hold.l_type = F_WRLCK;
+  hold.l_whence = SEEK_SET;
+  hold.l_start = 4096;
+  hold.l_len = 1;
+  if (fd < 0 || fcntl(fd, F_OFD_SETLK, &hold) != 0) return 2;
+  testsupport::WriteFile(args[1], "holding");
+  for (;;) pause();
+}
+
+// A lock file in the user's own folder that another account owns (and
+// holds the first-copy lock of) decides nothing: the start runs.
+TEST(LocalAccountsTest, ALockFileOfAnotherAccountDecidesNothing) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to play another account";
+  testsupport::TempDir dir;
+  std::string folder = dir.Child("qor-shell-0");
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  std::string lock_file = folder + "/" + platform::PerUserName("qor-shell") + ".instances";
+  testsupport::WriteFile(lock_file, "");
+  ASSERT_EQ(chown(lock_file.c_str(), kOtherAccount, kOtherAccount), 0);
+  auto holder = ChildProcess::Start("lock_holder", {lock_file, dir.Child("held")});
+  ASSERT_TRUE(holder);
+  ASSERT_TRUE(testsupport::WaitForFile(dir.Child("held"), 20000));
+  setenv("TMPDIR", dir.path().c_str(), 1);
+  auto start = ChildProcess::Start("first_copy_check", {dir.Child("chosen")});
+  unsetenv("TMPDIR");
+  ASSERT_TRUE(start);
+  EXPECT_EQ(start->Wait(), 0) << "another account's lock file made the start hand over";
+  holder->Kill();
+  holder->Wait();
+}
+
+// A process of another account that connects to the running copy's restore
+// name is refused: it cannot bring the window back, nor learn it is there.
+QOR_CHILD_MAIN(restore_asker) {
+  sockaddr_un address = platform::RestoreSocketAddress();
+  if (setgid(kOtherAccount) != 0 || setuid(kOtherAccount) != 0) return 2;
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return 3;
+  ssize_t sent = write(fd, platform::kRestoreRequest, std::strlen(platform::kRestoreRequest));
+  close(fd);
+  return sent > 0 ? 0 : 4;
+}
+
+TEST(LocalAccountsTest, ARestoreRequestOfAnotherAccountIsRefused) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to play another account";
+  int listening = platform::ListenForRestoreRequests();
+  ASSERT_GE(listening, 0);
+  testsupport::LogCapture log;
+  auto asker = ChildProcess::Start("restore_asker", {});
+  ASSERT_TRUE(asker);
+  EXPECT_EQ(asker->Wait(), 0);
+  EXPECT_EQ(platform::AcceptRestoreClient(listening), -1);
+  EXPECT_TRUE(log.Contains("a restore request from another account's process was refused")) << log.Contents();
+  close(listening);
 }
 
 // Binds this user's restore name as another account and records what reaches it.

@@ -375,7 +375,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   }
 
   static gboolean OnViewLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
-                               WebKitEngine* self) {
+                                   WebKitEngine* self) {
     return Guarded("OnViewLoadFailed", gboolean{TRUE}, [&]() -> gboolean {
       if (!UiThread::Check("OnViewLoadFailed")) return TRUE;
       // A link that turned into a download interrupts the load: the page
