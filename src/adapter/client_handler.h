@@ -33,6 +33,8 @@ class ClientHandler {
                  std::u16string args, const std::string& origin, RequestSource source);
   // Whether a page of `origin` may use `what` (a message name); an error line when not.
   bool AllowsPage(const std::string& origin, const char* what) const;
+  // The same, without a line: whether a page of `origin` may hear from modules.
+  bool MayUseBridge(const std::string& origin) const { return policy_.Allows(origin); }
   // The uid and asker of an answer the core delivers.
   RequestRouter::Route RouteAnswer(const std::string& core_uid) { return router_.Resolve(core_uid); }
 

@@ -76,7 +76,8 @@ int Initialize(const char* startup_options, void*) {
   settings.log_page_errors = configured.log_page_errors;
   settings.automation = configured.automation;
   if (settings.automation) {
-    LOG(WARNING) << "【QorAdapter::Initialize】automation allowed: a WebDriver may drive the page";
+    LOG(WARNING) << "【QorAdapter::Initialize】automation allowed: a WebDriver may drive the page, and the engine serves "
+                    "it on a loopback port any local account can reach";
     // Its cookies, storage and cache apart from those of a copy the user runs.
     settings.cache_dir += "-automation";
   }

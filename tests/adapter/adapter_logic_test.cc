@@ -392,11 +392,12 @@ TEST_F(AppConfigTest, OptionsNestedTooDeeplyAreRefusedWithAWarning) {
 // the script's own shapes with a document number are taken.
 TEST(PageMessagesTest, OnlyTheScriptsMessagesAreTaken) {
   auto request = ParsePageMessage(
-      R"({"qor":"request","doc":"1a2b3c4d5","uid":"u","plugin":"caddo","action":"getsize","args":"{}"})");
+      R"({"qor":"request","key":"k1","doc":"1a2b3c4d5","uid":"u","plugin":"caddo","action":"getsize","args":"{}"})");
   ASSERT_TRUE(request);
   EXPECT_EQ(request->kind, PageMessage::Kind::kRequest);
   EXPECT_EQ(request->document, 0x1a2b3c4d5u);
   EXPECT_EQ(request->plugin + "/" + request->action + "/" + request->args, "caddo/getsize/{}");
+  EXPECT_EQ(request->key, "k1");
   auto open = ParsePageMessage(R"({"qor":"openFile","doc":"ff","uid":"f"})");
   ASSERT_TRUE(open);
   EXPECT_EQ(open->kind, PageMessage::Kind::kOpenFile);
@@ -437,13 +438,13 @@ TEST(PageMessagesTest, AnswersNameTheirDocumentAndCarryAnyBytes) {
 TEST(PageMessagesTest, FileUrlsAndTheScriptsValues) {
   EXPECT_EQ(FileUrlOf("C:\\Program Files\\Qor\\\xe9\xa1\xb5.html"), "file:///C:/Program%20Files/Qor/%E9%A1%B5.html");
   EXPECT_EQ(FileUrlOf("/opt/app/a#b.html"), "file:///opt/app/a%23b.html");
-  std::string script = PageBridgeScript(OriginPolicy("", "\\packages\\a.html"), "C:\\app", std::nullopt);
+  std::string script = PageBridgeScript(OriginPolicy("", "\\packages\\a.html"), "C:\\app", std::nullopt, "K");
   // Called with its settings and the shared well-formed-text function.
-  EXPECT_NE(script.find(R"()({"appConfig":null,"exePath":"C:\\app","logPageErrors":true,"origins":["file"]}, )" +
+  EXPECT_NE(script.find(R"()({"appConfig":null,"exePath":"C:\\app","key":"K","logPageErrors":true,"origins":["file"]}, )" +
                         std::string(kWellFormedTextScript) + ");"),
             std::string::npos)
       << script.substr(script.size() - 200);
-  script = PageBridgeScript(OriginPolicy("*", ""), "", std::string("{}"));
+  script = PageBridgeScript(OriginPolicy("*", ""), "", std::string("{}"), "K");
   EXPECT_NE(script.find(R"("origins":"*")"), std::string::npos);
 }
 

@@ -65,7 +65,7 @@ class PageBridgeInChromium : public testing::Test {
   std::string Run(const std::string& bridge_origins) {
     std::string home = app_.Url("/main.html");
     std::string bridge = Qor::Adapter::PageBridgeScript(Qor::Adapter::OriginPolicy(bridge_origins, home), "C:\\app",
-                                                        std::string("{\"a\":1}"));
+                                                        std::string("{\"a\":1}"), "the-run-key");
     std::string scripts = Scripts(bridge);
     std::string report = "<script>parent.postMessage({frame: '%s', cef: typeof cef}, '*');</script>";
     auto reporting = [&](const char* frame) {
@@ -75,10 +75,12 @@ class PageBridgeInChromium : public testing::Test {
     };
     foreign_.Add("/foreign.html", reporting("foreign"));
     app_.Add("/frame.html", scripts);
+    app_.Add("/sandboxed.html", reporting("sandboxed"));
     app_.Add("/page1.html", scripts + "<p>one</p>");
     app_.Add("/page2.html", scripts + "<p>two</p>");
     app_.Add("/main.html", scripts + "<body><iframe id=same src=/frame.html></iframe>"
                                      "<iframe id=foreign src=" + foreign_.Url("/foreign.html") + "></iframe>"
+                                     "<iframe id=sandboxed sandbox=allow-scripts src=/sandboxed.html></iframe>"
                                      "<iframe id=srcdoc srcdoc=\"" + Escaped(reporting("srcdoc")) + "\"></iframe>"
                                      "<iframe id=nav src=/page1.html></iframe>"
                                      "<script>" + Fixture("checks.js") + "</script></body>");
@@ -126,7 +128,7 @@ TEST_F(PageBridgeInChromium, APageOfAnOriginNotListedHasNoCef) {
 TEST_F(PageBridgeInChromium, EveryoneGetsTheBridgeWithAStar) {
   std::string page = Run("*");
   // The frames of another origin and without an address of their own get it too.
-  EXPECT_NE(page.find("frames: \"foreign=object,srcdoc=object\""), std::string::npos) << page;
+  EXPECT_NE(page.find("frames: \"foreign=object,sandboxed=object,srcdoc=object\""), std::string::npos) << page;
   EXPECT_NE(page.find("PASS roundtrip"), std::string::npos) << page;
 }
 

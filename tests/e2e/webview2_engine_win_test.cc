@@ -37,7 +37,10 @@ class WebView2EngineTest : public testing::Test {
     if (!loader.empty()) Copy(loader, dir_.Child("WebView2Loader.dll"));
     fs::create_directories(fs::u8path(dir_.Child("plugins")));
     fs::create_directories(fs::u8path(dir_.Child("logs")));
-    Copy(base2::JoinPath(QOR_TEST_PLUGIN_DIR, "echo.pln"), dir_.Child("plugins\\echo.pln"));
+    for (const char* module : {"echo", "slow", "pusher"}) {
+      Copy(base2::JoinPath(QOR_TEST_PLUGIN_DIR, std::string(module) + ".pln"),
+           dir_.Child("plugins\\" + std::string(module) + ".pln"));
+    }
     fs::create_directories(fs::u8path(dir_.Child("packages\\app")));
     fs::create_directories(fs::u8path(dir_.Child("packages\\defaultpage")));
     testsupport::WriteFile(dir_.Child("packages\\app\\index.html"), "<p>app</p>");
@@ -131,10 +134,23 @@ class WebView2EngineTest : public testing::Test {
 
   std::string PageUrl() { return Qor::Adapter::FileUrlOf(dir_.Child("packages\\app\\index.html")); }
 
-  static std::string Request(const std::string& doc, const std::string& uid, const std::string& plugin,
-                             const std::string& args) {
-    return "{\"qor\":\"request\",\"doc\":\"" + doc + "\",\"uid\":\"" + uid + "\",\"plugin\":\"" + plugin +
-           "\",\"action\":\"echo\",\"args\":\"" + args + "\"}";
+  // A request as the page script sends it, with the run's key the shell
+  // gave the script (`keyed` false: as a document refused the bridge would
+  // post it raw).
+  std::string Request(const std::string& doc, const std::string& uid, const std::string& plugin,
+                      const std::string& args, bool keyed = true) {
+    return "{\"qor\":\"request\"," + (keyed ? "\"key\":\"" + Key() + "\"," : std::string()) + "\"doc\":\"" + doc +
+           "\",\"uid\":\"" + uid + "\",\"plugin\":\"" + plugin + "\",\"action\":\"echo\",\"args\":\"" + args + "\"}";
+  }
+
+  const std::string& Key() {
+    if (key_.empty()) {
+      std::string script = WaitRecord("script 0 ");
+      size_t at = script.find("\"key\":\"");
+      if (at != std::string::npos) key_ = script.substr(at + 7, script.find('"', at + 7) - at - 7);
+    }
+    EXPECT_EQ(key_.size(), 36u);
+    return key_;
   }
 
   DWORD WaitExit(DWORD timeout_ms = 30000) { return process_.WaitExit(timeout_ms); }
@@ -148,6 +164,7 @@ class WebView2EngineTest : public testing::Test {
 
   testsupport::TempDir dir_;
   std::string record_ = dir_.Child("standin.txt");
+  std::string key_;
   testsupport::ProgramProcess process_;  // after dir_: ended before it goes
 };
 
@@ -213,6 +230,40 @@ TEST_F(WebView2EngineTest, AnswersReachTheAskingFrameOnlyAndForeignOriginsAreRef
   Command("message 0 0 " + PageUrl() + " " + Request("1a2b3c4d5", "last", "echo", "done"));
   WaitLine(record_, "post 0 0 {\"doc\":\"1a2b3c4d5\",\"qor\":\"response\",\"text\":\"done\"", 20000);
   EXPECT_FALSE(RecordHas("post 0 2"));
+}
+
+// An answer goes only to the document that asked: a frame or a top page
+// that shows another document by then gets none, and a module's own message
+// does not go to a top page of another origin (any of them could listen to
+// chrome.webview directly). A message without the run's key, from a
+// document the page script gave no bridge (a sandboxed frame of an allowed
+// address, say), is refused.
+TEST_F(WebView2EngineTest, OnlyTheDocumentThatAskedHearsItsAnswer) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  Command("frame 0 child");
+  Command("message 0 1 " + PageUrl() + " " + Request("5a5a5a5a5", "raw", "echo", "x", false));
+  EXPECT_TRUE(WaitLog("refused a message from a document at \"file\" that was not given the bridge"));
+  // The frame's and the top's slow answers come after each has shown another document.
+  Command("message 0 1 " + PageUrl() + " " + Request("1111aaaa1", "late-frame", "slow", "800"));
+  Command("message 0 0 " + PageUrl() + " " + Request("2222aaaa2", "late-top", "slow", "800"));
+  Command("framenav 0 1 https://evil.example/frame.html");
+  Command("navigate 0 " + PageUrl());
+  // Another document of the same page asks after them, and hears its answer last.
+  Command("message 0 0 " + PageUrl() + " " + Request("3333aaaa3", "later", "slow", "1600"));
+  EXPECT_NE(WaitRecord("post 0 0 ").find("\"doc\":\"3333aaaa3\""), std::string::npos);
+  EXPECT_FALSE(RecordHas("post 0 1 ")) << "the frame's new document heard the old one's answer";
+  // A pop-up's request makes its module send a message of its own to the
+  // main page, which by now is another origin's.
+  Command("newwindow 0 " + PageUrl());
+  WaitRecord("script-added 1");
+  Command("navigate 0 https://evil.example/");
+  Command("message 1 0 " + PageUrl() + " " + Request("4444aaaa4", "push", "pusher", "news"));
+  EXPECT_NE(WaitRecord("post 1 0 ").find("\"text\":\"pushed\""), std::string::npos);
+  std::string record = testsupport::ReadFile(record_);
+  EXPECT_EQ(record.find("from a thread"), std::string::npos) << record;
+  EXPECT_EQ(LogCount("from a document at"), 1u);
 }
 
 // A frame's failed load shows the error page in that frame: its file:
@@ -458,7 +509,7 @@ TEST_F(WebView2EngineTest, OpenFileAnswersTheChosenPathToTheAskingFrame) {
   Start();
   WaitRecord("navigate 0");
   Command("frame 0 child");
-  Command("message 0 1 " + PageUrl() + " {\"qor\":\"openFile\",\"doc\":\"abcdef123\",\"uid\":\"pick\"}");
+  Command("message 0 1 " + PageUrl() + " {\"qor\":\"openFile\",\"key\":\"" + Key() + "\",\"doc\":\"abcdef123\",\"uid\":\"pick\"}");
   HWND dialog = nullptr;
   for (int i = 0; i < 200 && !dialog; ++i, Sleep(100)) dialog = FindWindowW(L"#32770", L"Open");
   ASSERT_NE(dialog, nullptr);

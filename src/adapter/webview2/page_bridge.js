@@ -2,14 +2,16 @@
 // before page scripts in every document, top frames and iframes, called with
 // what the host worked out at start:
 //   {origins: ["file", "https://app.example"] or "*", exePath: "C:\\...",
-//    appConfig: "{...}" or null, logPageErrors: true}
+//    appConfig: "{...}" or null, logPageErrors: true, key: "..."}
 // and the function that makes texts well-formed (well_formed_text.js).
 // A document whose origin may use the bridge gets `cef`, `cef.message` and
 // `cef.fs`; any other gets nothing. Requests go up with
 // chrome.webview.postMessage; the host posts each answer to the frame that
 // asked, naming the document, and a module's own message to the main frame.
-// The host checks every message's source itself: this script only keeps
-// pages that get no bridge from seeing one.
+// The host checks every message's source itself, and takes requests only
+// with the run's key: a document refused here never sees the key, so its
+// raw chrome.webview.postMessage (a sandboxed frame's, whose address the
+// host would allow) is refused there too.
 (function (config, whole) {
   'use strict';
   var webview = window.chrome && window.chrome.webview;
@@ -107,8 +109,8 @@
   };
   m.sendMessage = function (uid, pluginKey, actionKey, args) {
     if (arguments.length !== 4) { return wrongCount('sendMessage', 4, arguments.length); }
-    post({qor: 'request', doc: documentId, uid: whole(uid), plugin: whole(pluginKey), action: whole(actionKey),
-          args: whole(args)});
+    post({qor: 'request', key: config.key, doc: documentId, uid: whole(uid), plugin: whole(pluginKey),
+          action: whole(actionKey), args: whole(args)});
     return undefined;
   };
   m.setMessageCallback = function (uid, callback) {
@@ -118,7 +120,7 @@
   };
   m.openFile = function (uid) {
     if (arguments.length < 1) { return wrongCount('openFile', 'at least 1', 0); }
-    post({qor: 'openFile', doc: documentId, uid: whole(uid)});
+    post({qor: 'openFile', key: config.key, doc: documentId, uid: whole(uid)});
     return undefined;
   };
   m.openFileCallback = function (uid, callback) {

@@ -67,6 +67,7 @@ std::optional<PageMessage> ParsePageMessage(const std::string& json) {
   auto doc = message.find("doc");
   parsed.document = doc == message.end() ? 0 : DocumentNumber(*doc);
   if (parsed.document == 0) return std::nullopt;
+  StringMember(message, "key", &parsed.key);
   if (kind == "openFile") {
     parsed.kind = PageMessage::Kind::kOpenFile;
     return parsed;
@@ -85,12 +86,14 @@ std::string ResponseMessage(uint64_t document, const std::string& uid, const std
 }
 
 std::string PageBridgeScript(const OriginPolicy& policy, const std::string& exe_dir,
-                             const std::optional<std::string>& app_config, bool log_page_errors) {
+                             const std::optional<std::string>& app_config, const std::string& key,
+                             bool log_page_errors) {
   Json config;
   config["origins"] = policy.everyone() ? Json("*") : Json(policy.AllowedOrigins());
   config["exePath"] = exe_dir;
   config["appConfig"] = app_config ? Json(*app_config) : Json(nullptr);
   config["logPageErrors"] = log_page_errors;
+  config["key"] = key;
   return std::string("(") + kPageBridgeScript + ")(" + config.dump(-1, ' ', false, Json::error_handler_t::replace) +
          ", " + kWellFormedTextScript + ");";
 }

@@ -16,13 +16,17 @@ namespace Adapter {
 
 // A page's message, as the script sends it. The sender's document number
 // (a hexadecimal text of at most 13 digits) reads as a number above 0; a
-// page error has none.
+// page error has none. A request and an open-file message carry the run's
+// key, which only the script of a document given the bridge holds: a raw
+// chrome.webview message, or one from a sandboxed frame (whose address is
+// allowed but whose origin is not), lacks it.
 struct PageMessage {
   // kReady: the script runs in a top document (whatever its origin), so
   // the host knows the page side started there.
   enum class Kind { kRequest, kOpenFile, kPageError, kReady };
   Kind kind = Kind::kRequest;
   uint64_t document = 0;
+  std::string key;
   std::string uid, plugin, action, args;
   std::string text, source;  // a page error's
   int line = 0;
@@ -37,12 +41,13 @@ std::optional<PageMessage> ParsePageMessage(const std::string& json);
 std::string ResponseMessage(uint64_t document, const std::string& uid, const std::string& text);
 
 // The script added to every document: page_bridge.js called with the
-// allowed origins, the program's folder and the page configuration (none:
-// getAppConfig answers undefined). Only documents the policy allows install
-// the bridge, and only they can see those values. With `log_page_errors`
-// every document reports its errors.
+// allowed origins, the program's folder, the page configuration (none:
+// getAppConfig answers undefined) and the run's key. Only documents the
+// policy allows install the bridge, and only they can use those values.
+// With `log_page_errors` every document reports its errors.
 std::string PageBridgeScript(const OriginPolicy& policy, const std::string& exe_dir,
-                             const std::optional<std::string>& app_config, bool log_page_errors = true);
+                             const std::optional<std::string>& app_config, const std::string& key,
+                             bool log_page_errors = true);
 
 // The script that shows the error page in a frame whose load of
 // `failed_url` failed: the page's file: address where the frame may go to

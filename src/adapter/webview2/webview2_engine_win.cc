@@ -31,6 +31,7 @@
 #include "adapter/webview2/ui_task_queue_win.h"
 #include "base2/file_path.h"
 #include "base2/text_convert.h"
+#include "platform/guid.h"
 #include "platform/logging.h"
 #include "platform/wide_text_win.h"
 
@@ -70,7 +71,7 @@ class WebView2Engine : public BrowserEngine {
       LOG(INFO) << "【WebView2Engine::Start】no packages/app.json: getAppConfig answers undefined";
     }
     script_ = platform::Utf8ToWide(PageBridgeScript(OriginPolicy(settings.bridge_origins, settings.home_url),
-                                                    handler().exe_dir(), app_config, settings.log_page_errors));
+                                                    handler().exe_dir(), app_config, key_, settings.log_page_errors));
   }
 
   void CreateMainBrowser(void* parent_window, const std::string& url) override {
@@ -169,7 +170,13 @@ class WebView2Engine : public BrowserEngine {
     if (found == browsers_.end()) return;
     Browser& browser = found->second;
     int frame = 0;
-    if (document != 0) {
+    if (document == 0) {
+      // A module's own message goes to the top document only when that
+      // page may use the bridge: a page of another origin could listen raw.
+      SdkString source;
+      browser.view->get_Source(source.out());
+      if (!handler().MayUseBridge(OriginOf(source.utf8()))) return;
+    } else {
       std::optional<int> known = browser.documents.FrameOf(document);
       if (!known) return;  // the document is gone
       frame = *known;
@@ -239,6 +246,15 @@ class WebView2Engine : public BrowserEngine {
       if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2Settings3, settings, more))) more->put_AreBrowserAcceleratorKeysEnabled(FALSE);
     }
     EventRegistrationToken token;
+    // A new document in the top frame: answers for the one before it are
+    // not for this one (the runtime raises this before the page script
+    // runs in it).
+    view->add_ContentLoading(QOR_WV2_HANDLER(ICoreWebView2ContentLoadingEventHandler, "OnContentLoading",
+                                             [this, id](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+                                               ForgetDocuments(id, 0);
+                                               return S_OK;
+                                             }),
+                             &token);
     view->add_WebMessageReceived(
         QOR_WV2_HANDLER(ICoreWebView2WebMessageReceivedEventHandler, "OnWebMessageReceived",
                         [this, id](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
@@ -448,6 +464,13 @@ class WebView2Engine : public BrowserEngine {
       return;
     }
     std::string origin = OriginOf(source.utf8());
+    if (key_.empty() || message->key != key_) {
+      if (refused_keys_.Allow())
+        LOG(ERROR) << "【WebView2Engine::OnPageMessage】refused a message from a document at "
+                   << (origin.empty() ? "an address without an origin" : "\"" + origin + "\"")
+                   << " that was not given the bridge (a sandboxed frame, or chrome.webview.postMessage called directly)";
+      return;
+    }
     Browser& browser = found->second;
     if (message->kind == PageMessage::Kind::kOpenFile) {
       browser.documents.Remember(message->document, frame);
@@ -463,6 +486,13 @@ class WebView2Engine : public BrowserEngine {
                       base2::Utf8ToUtf16(message->args))) {
       browser.documents.Remember(message->document, frame);
     }
+  }
+
+  // The documents of `frame` (0: the top one) are gone: their answers are
+  // dropped rather than read by whatever document the frame holds now.
+  void ForgetDocuments(int id, int frame) {
+    auto found = browsers_.find(id);
+    if (found != browsers_.end()) found->second.documents.Forget(frame);
   }
 
   void OnFrameCreated(int id, ICoreWebView2FrameCreatedEventArgs* args) {
@@ -507,6 +537,13 @@ class WebView2Engine : public BrowserEngine {
                           if (browser != browsers_.end() && SUCCEEDED(args->get_Uri(uri.out()))) {
                             browser->second.frame_addresses[number] = uri.utf8();
                           }
+                          return S_OK;
+                        }),
+        &token);
+    frame2->add_ContentLoading(
+        QOR_WV2_HANDLER(ICoreWebView2FrameContentLoadingEventHandler, "OnFrameContentLoading",
+                        [this, id, number](ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*) {
+                          ForgetDocuments(id, number);
                           return S_OK;
                         }),
         &token);
@@ -721,6 +758,9 @@ class WebView2Engine : public BrowserEngine {
 
   EngineSettings settings_;
   std::wstring script_;
+  // Requests carry it: only the page script of a document given the bridge knows it.
+  const std::string key_ = platform::NewGuidText();
+  LineBudget refused_keys_{"refused messages without the key"};
   std::string home_url_;
   HMODULE loader_ = nullptr;
   CreateEnvironmentFunction create_environment_ = nullptr;

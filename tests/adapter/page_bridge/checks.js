@@ -118,7 +118,7 @@
   check('no bridge for another origin or a document without an address', function () {
     return wait(300).then(function () {
       var seen = frameMessages.map(function (d) { return d.frame + '=' + d.cef; }).sort().join(',');
-      expect('frames', seen, 'foreign=undefined,srcdoc=undefined');
+      expect('frames', seen, 'foreign=undefined,sandboxed=undefined,srcdoc=undefined');
     });
   });
   check('page errors are reported', function () {

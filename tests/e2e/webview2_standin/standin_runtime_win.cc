@@ -12,6 +12,8 @@
 //   navfail <view> <status> <uri> [<http>]   a navigation fails (with the server's HTTP status)
 //   newwindow <view> <uri>                   the page opens a window
 //   framefail <view> <frame> <status> <uri>  an iframe's navigation fails
+//   navigate <view> <uri>                    the page goes to another document
+//   framenav <view> <frame> <uri>            an iframe goes to another document
 //   failnext <view>                          the next controller cannot be made
 //   key <view> <virtual key>                 a key goes down
 //   download <view> <file name>              a link's response is a download
@@ -37,7 +39,12 @@
 // - RENDER_PROCESS_UNRESPONSIVE is raised again every few seconds while the
 //   page stays busy: a test sends it as often as it likes;
 // - the environment's creation completes with the failure it met
-//   (E_ACCESSDENIED, ERROR_DISK_FULL, ERROR_INVALID_STATE, E_ABORT, ...).
+//   (E_ACCESSDENIED, ERROR_DISK_FULL, ERROR_INVALID_STATE, E_ABORT, ...);
+// - a navigation that makes a new document raises NavigationStarting,
+//   ContentLoading ("before any content is loaded, including scripts added
+//   with AddScriptToExecuteOnDocumentCreated") and NavigationCompleted, in
+//   that order (the navigation events' overview), in the top document and
+//   in an iframe (ICoreWebView2Frame2) alike.
 #include <windows.h>
 
 #include <cstdio>
@@ -170,6 +177,17 @@ class NavigationCompletedArgs final
   int http_;
 };
 
+class ContentLoadingArgs final
+    : public Object<StubICoreWebView2ContentLoadingEventArgs, &IID_ICoreWebView2ContentLoadingEventArgs> {
+ public:
+  explicit ContentLoadingArgs(UINT64 id) : id_(id) {}
+  HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* error_page) override { return *error_page = FALSE, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override { return *id = id_, S_OK; }
+
+ private:
+  UINT64 id_;
+};
+
 class KeyArgs final
     : public Object<StubICoreWebView2AcceleratorKeyPressedEventArgs, &IID_ICoreWebView2AcceleratorKeyPressedEventArgs> {
  public:
@@ -273,6 +291,23 @@ class Frame final : public Object<StubICoreWebView2Frame7, &IID_ICoreWebView2Fra
     completed_ = handler;
     return token->value = 2, S_OK;
   }
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2FrameContentLoadingEventHandler* handler,
+                                               EventRegistrationToken* token) override {
+    content_loading_ = handler;
+    return token->value = 6, S_OK;
+  }
+  // The frame goes to `uri`: a new document.
+  void Go(const std::string& uri) {
+    ComPtr<NavigationStartingArgs> started;
+    started.Attach(new NavigationStartingArgs(uri, ++navigation_));
+    if (starting_) starting_->Invoke(this, started.Get());
+    ComPtr<ContentLoadingArgs> loading;
+    loading.Attach(new ContentLoadingArgs(navigation_));
+    if (content_loading_) content_loading_->Invoke(this, loading.Get());
+    ComPtr<NavigationCompletedArgs> completed;
+    completed.Attach(new NavigationCompletedArgs(true, 0, navigation_));
+    if (completed_) completed_->Invoke(this, completed.Get());
+  }
   // The frame's navigation to `uri` starts and fails with `status`.
   void Fail(int status, const std::string& uri) {
     ComPtr<NavigationStartingArgs> started;
@@ -314,6 +349,7 @@ class Frame final : public Object<StubICoreWebView2Frame7, &IID_ICoreWebView2Fra
   ComPtr<ICoreWebView2FrameDestroyedEventHandler> destroyed_;
   ComPtr<ICoreWebView2FrameChildFrameCreatedEventHandler> child_created_;
   ComPtr<ICoreWebView2FrameNavigationStartingEventHandler> starting_;
+  ComPtr<ICoreWebView2FrameContentLoadingEventHandler> content_loading_;
   UINT64 navigation_ = 1000;
   bool nested_;
 };
@@ -389,10 +425,7 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
     source_ = address;
     Record("navigate " + std::to_string(number_) + " " + source_);
     UINT64 id = ++navigation_;
-    Later([self = ComPtr<WebView>(this), id] {
-      self->RaiseStarting(id);
-      self->RaiseCompleted(true, 0, id);
-    });
+    Later([self = ComPtr<WebView>(this), id] { self->RaiseNewDocument(id); });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return *uri = Allocated(Wide(source_)), S_OK; }
@@ -420,6 +453,7 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
   QOR_STANDIN_EVENT(DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler, title_changed_)
   QOR_STANDIN_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler, frame_created_)
   QOR_STANDIN_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, download_)
+  QOR_STANDIN_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, content_loading_)
 #undef QOR_STANDIN_EVENT
 
   void RaiseStarting(UINT64 id) {
@@ -427,6 +461,15 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
     ComPtr<NavigationStartingArgs> args;
     args.Attach(new NavigationStartingArgs(source_, id));
     starting_->Invoke(this, args.Get());
+  }
+  void RaiseNewDocument(UINT64 id) {
+    RaiseStarting(id);
+    if (content_loading_) {
+      ComPtr<ContentLoadingArgs> args;
+      args.Attach(new ContentLoadingArgs(id));
+      content_loading_->Invoke(this, args.Get());
+    }
+    RaiseCompleted(true, 0, id);
   }
   void RaiseCompleted(bool success, int status, UINT64 id, int http = 0) {
     if (!completed_) return;
@@ -480,6 +523,13 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
       int frame, status;
       words >> frame >> status >> rest;
       if (frame >= 1 && frame <= static_cast<int>(frames_.size())) frames_[frame - 1]->Fail(status, rest);
+    } else if (verb == "navigate") {
+      words >> source_;
+      RaiseNewDocument(++navigation_);
+    } else if (verb == "framenav") {
+      int frame;
+      words >> frame >> rest;
+      if (frame >= 1 && frame <= static_cast<int>(frames_.size())) frames_[frame - 1]->Go(rest);
     } else if (verb == "failnext") {
       g_fail_next_controller = true;
     } else if (verb == "key") {
@@ -536,6 +586,7 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
   ComPtr<ICoreWebView2DocumentTitleChangedEventHandler> title_changed_;
   ComPtr<ICoreWebView2FrameCreatedEventHandler> frame_created_;
   ComPtr<ICoreWebView2DownloadStartingEventHandler> download_;
+  ComPtr<ICoreWebView2ContentLoadingEventHandler> content_loading_;
 };
 
 class Controller final : public Object<StubICoreWebView2Controller, &IID_ICoreWebView2Controller> {
