@@ -19,23 +19,31 @@ using FileFunction = int (*)(const char* path, int reserved1, const char* passwo
 constexpr int kDecryptOrdinal = 22;
 constexpr int kEncryptOrdinal = 72;
 constexpr int kExtractAttempts = 10;
+// Data's results (its data.h) that another attempt with the same file and
+// secrets cannot change: a wrong password or code, a file it did not make.
+// Each attempt costs a key derivation, so these end the attempts; the rest
+// (a missing library, a failed read or write, memory) may pass.
+constexpr int kDataWrongFormat = 3;
+constexpr int kDataWrongSecrets = 4;
+constexpr int kNoDataLibrary = -1;
 
 const std::u16string kDecrypted = u"解密成功";
 const std::u16string kNotDecrypted = u"解密失败";
 
-// Calls one direction of Data on `file`; false when the library, its export
-// or the work failed. An empty password passes no password and no code.
-bool CallData(int ordinal, const char* export_name, const char* logged_as, const std::string& file,
+// Calls one direction of Data on `file`: Data's result (0: done), or
+// kNoDataLibrary when the library or its export is missing. An empty
+// password passes no password and no code.
+int CallData(int ordinal, const char* export_name, const char* logged_as, const std::string& file,
               const std::string& password, const std::string& code) {
   std::unique_ptr<qor_module::CompanionLibrary> library = qor_module::CompanionLibrary::Load("Data");
   if (!library) {
     LogTagged("Data.dll加载失败 ");
-    return false;
+    return kNoDataLibrary;
   }
   auto work = reinterpret_cast<FileFunction>(library->FindOrdinal(ordinal, export_name));
   if (!work) {
     LogTagged("Data.dll方法调用失败 ");
-    return false;
+    return kNoDataLibrary;
   }
   // Passwords and codes never reach the log, which any user may read.
   LogTagged(std::string(logged_as) + "文件是：" + Shown(file));
@@ -43,11 +51,11 @@ bool CallData(int ordinal, const char* export_name, const char* logged_as, const
   LogTagged(std::string(logged_as) + "文件代码是：[" + Masked(code) + "]");
   bool no_password = password.empty();
   return work(file.c_str(), 0, no_password ? nullptr : password.c_str(), no_password ? nullptr : code.c_str(), 0, 0,
-              0) == 0;
+              0);
 }
 
 std::u16string encrypt(const std::string& file, const std::string& password, const std::string& code) {
-  return CallData(kEncryptOrdinal, "DATA_EncryptFile", "加密", file, password, code) ? u"加密成功" : u"加密失败";
+  return CallData(kEncryptOrdinal, "DATA_EncryptFile", "加密", file, password, code) == 0 ? u"加密成功" : u"加密失败";
 }
 
 // The name a decrypted ".epf" file takes; "" for other files.
@@ -61,11 +69,13 @@ std::string ZipNameOf(const std::string& file) {
 }
 
 // A decrypted ".epf" file takes the ".zip" name, replacing an older one.
-std::u16string decrypt(const std::string& file, const std::string& password, const std::string& code) {
-  if (!CallData(kDecryptOrdinal, "DATA_DecryptFile", "解压", file, password, code)) return kNotDecrypted;
+// Data's result.
+int decrypt(const std::string& file, const std::string& password, const std::string& code) {
+  int result = CallData(kDecryptOrdinal, "DATA_DecryptFile", "解压", file, password, code);
+  if (result != 0) return result;
   std::string zip = ZipNameOf(file);
   if (!zip.empty()) RenameOver(file, zip);
-  return kDecrypted;
+  return 0;
 }
 
 struct Secrets {
@@ -126,19 +136,24 @@ void ExtractAction(const PlnChar* args, std::u16string& answer) {
     answer += kNotDecrypted;
     return;
   }
-  std::u16string result = kNotDecrypted;
   for (int attempt = 0; attempt < kExtractAttempts; ++attempt) {
     LogTagged("解密文件：" + Shown(file) + "  次数 time:" + std::to_string(attempt));
-    result = decrypt(file, secrets->password, secrets->code);
-    if (result == kDecrypted) {
+    int result = decrypt(file, secrets->password, secrets->code);
+    if (result == 0) {
       LogTagged(Shown(file) + "  解密成功  ok！");
-      break;
+      answer += kDecrypted;
+      return;
     }
     LogTagged(Shown(file) + "  解密失败  fail！");
     // The backup is copied over the file in one step: the file is never missing.
     LogTagged("还原文件结果(1成功，0失败)：" + output2(backup, file));
+    if (result == kDataWrongSecrets || result == kDataWrongFormat) {
+      LogTagged("the password or code does not open this file (Data's result " + std::to_string(result) +
+                "): another attempt cannot change that");
+      break;
+    }
   }
-  answer += result;
+  answer += kNotDecrypted;
 }
 
 }  // namespace caddo

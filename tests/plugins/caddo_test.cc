@@ -308,7 +308,9 @@ TEST_F(CaddoTest, EncryptsAndExtractsAnEpfIntoItsZip) {
   EXPECT_EQ(Ask("jiami", {{"res", dir_.Child("missing")}, {"pwd", "p"}, {"dict", ""}}), u"加密失败");
 }
 
-TEST_F(CaddoTest, AWrongPasswordTriesTenTimesAndRestoresEachTime) {
+// A wrong password fails the same way every time: one attempt (one key
+// derivation), not ten; the file is restored from its backup.
+TEST_F(CaddoTest, AWrongPasswordCostsOneAttemptAndRestoresTheFile) {
   std::string file = Write("a.epf", "secret content");
   EXPECT_EQ(Ask("jiami", {{"res", file}, {"pwd", "right"}, {"dict", "c"}}), u"加密成功");
   std::string encrypted = ReadAll(file);
@@ -316,11 +318,11 @@ TEST_F(CaddoTest, AWrongPasswordTriesTenTimesAndRestoresEachTime) {
   EXPECT_EQ(Ask("extract", {{"res", file}, {"pwd", "wrong"}, {"dict", "c"}}), u"解密失败");
   EXPECT_EQ(ReadAll(file), encrypted);
   std::string text = log.Contents();
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    EXPECT_EQ(CountOf(text, "  次数 time:" + std::to_string(attempt) + "\n"), 1u) << attempt;
-  }
-  EXPECT_EQ(CountOf(text, "  解密失败  fail！"), 10u);
-  EXPECT_EQ(CountOf(text, "还原文件结果(1成功，0失败)：1"), 10u);
+  EXPECT_EQ(CountOf(text, "  次数 time:0\n"), 1u) << text;
+  EXPECT_EQ(CountOf(text, "  次数 time:"), 1u) << text;
+  EXPECT_EQ(CountOf(text, "  解密失败  fail！"), 1u);
+  EXPECT_EQ(CountOf(text, "还原文件结果(1成功，0失败)：1"), 1u);
+  EXPECT_EQ(CountOf(text, "another attempt cannot change that"), 1u);
   EXPECT_TRUE(Leftovers(dir_.path()).empty());
 }
 
