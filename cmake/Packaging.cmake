@@ -10,6 +10,8 @@ set(QOR_VERSION "${PROJECT_VERSION}" CACHE STRING "Package version")
 set(QOR_PACKAGE_MODULES "caddo;setting;vistel" CACHE STRING "Shipped modules to include")
 set(QOR_PACKAGE_DESCRIPTION "" CACHE STRING "One line describing the app")
 set(QOR_PACKAGE_MAINTAINER "Qor Shell developers <developers@qorshell.invalid>" CACHE STRING "Name <address>")
+set(QOR_PACKAGE_LICENSE "proprietary" CACHE STRING "The app's licence: a Debian short name (MIT, Apache-2.0, GPL-3+...) or proprietary")
+set(QOR_PACKAGE_LICENSE_FILE "" CACHE FILEPATH "The licence's text; not needed for proprietary or a licence Debian carries")
 
 set(libdir lib/${QOR_PACKAGE_NAME})
 set(docdir share/doc/${QOR_PACKAGE_NAME})
@@ -43,8 +45,26 @@ install(FILES ${QOR_APP_ICON} DESTINATION share/icons/hicolor/64x64/apps RENAME 
         COMPONENT program)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/changelog.in ${staging}/changelog @ONLY)
 execute_process(COMMAND gzip -9nf ${staging}/changelog)
-install(FILES ${staging}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/linux/copyright DESTINATION ${docdir}
-        COMPONENT program)
+# The copyright file: the licence's text as one indented paragraph, or where
+# Debian keeps a common licence's.
+string(REGEX REPLACE " *<.*" "" QOR_PACKAGE_COPYRIGHT "${QOR_PACKAGE_MAINTAINER}")
+string(REGEX REPLACE "\\+$" "" common_license "${QOR_PACKAGE_LICENSE}")
+if(QOR_PACKAGE_LICENSE_FILE)
+  file(READ ${QOR_PACKAGE_LICENSE_FILE} text)
+  string(STRIP "${text}" text)
+  string(REGEX REPLACE "\n[ \t]*\n" "\n.\n" text "${text}")
+  string(REPLACE "\n" "\n " QOR_PACKAGE_LICENSE_TEXT " ${text}")
+elseif(QOR_PACKAGE_LICENSE STREQUAL "proprietary")
+  set(QOR_PACKAGE_LICENSE_TEXT " All rights reserved. The Debian packages this one depends on keep their own licenses.")
+elseif(EXISTS /usr/share/common-licenses/${common_license})
+  set(QOR_PACKAGE_LICENSE_TEXT " On Debian systems the full text is in /usr/share/common-licenses/${common_license}.")
+else()
+  message(FATAL_ERROR "the licence ${QOR_PACKAGE_LICENSE} needs its text (QOR_PACKAGE_LICENSE_FILE)")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/copyright.in ${staging}/copyright @ONLY)
+install(FILES ${staging}/changelog.gz ${staging}/copyright DESTINATION ${docdir} COMPONENT program)
+# The window's icon, beside the program: the one the desktop entry shows.
+install(FILES ${QOR_APP_ICON} DESTINATION ${libdir} RENAME icon.png COMPONENT program)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${QOR_PACKAGE_NAME})

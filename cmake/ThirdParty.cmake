@@ -13,11 +13,16 @@ add_library(qor_json INTERFACE)
 target_include_directories(qor_json SYSTEM INTERFACE ${QOR_THIRD_PARTY_INCLUDE})
 
 # GoogleTest is built from Debian's sources for whichever target this is.
-set(QOR_GTEST_SOURCE /usr/src/googletest)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-add_subdirectory(${QOR_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+if(QOR_TESTS AND NOT QOR_FUZZ)
+  set(QOR_GTEST_SOURCE /usr/src/googletest)
+  if(NOT EXISTS ${QOR_GTEST_SOURCE}/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest's sources not found; run scripts/setup.sh, or configure with -DQOR_TESTS=OFF")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory(${QOR_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
 
 # GTK 3 and WebKitGTK 4.1: the Linux windows, dialogs and browser engine.
 if(NOT WIN32)

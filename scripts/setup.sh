@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
 # Installs every build and test dependency from Debian's packages.
 # Idempotent: when everything is already there it only checks and returns.
+#
+# Usage: scripts/setup.sh [--run]
+#   --run   only what building and running the Linux program needs (./run):
+#           no Windows tool chain, Wine, test tools or benchmarks.
 case "${1:-}" in -h|--help) sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;; esac
 set -euo pipefail
+
+# What ./run needs: the compiler, the libraries the program links, a font
+# for the program's Chinese texts, and Xvfb for a machine without a display.
+run_packages=(
+  build-essential cmake ninja-build pkg-config nlohmann-json3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libxrandr-dev libasound2-dev
+  zlib1g-dev libgcrypt20-dev fonts-wqy-microhei xvfb xauth
+)
 
 native_packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
@@ -61,6 +73,16 @@ ensure_typescript() {
   mkdir -p "$tools"
   npm install --prefix "$tools" --no-audit --no-fund --loglevel=error typescript@5 >/dev/null
 }
+
+if [ "${1:-}" = --run ]; then
+  todo=$(missing "${run_packages[@]}")
+  [ -z "$todo" ] && exit 0
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  # shellcheck disable=SC2086
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends $todo
+  exit 0
+fi
 
 need_i386=0
 dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1

@@ -71,6 +71,9 @@ struct EngineSettings {
   // Started with --automation: a WebDriver (WebKitWebDriver) may drive the
   // main view. Off otherwise: no automation session is ever answered.
   bool automation = false;
+  // Started with --console: the pages' console messages, every level, on
+  // standard error and in the log.
+  bool page_console = false;
 };
 
 EngineSettings SettingsFor(const std::string& exe_dir);

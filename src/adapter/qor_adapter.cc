@@ -75,6 +75,7 @@ int Initialize(const char* startup_options, void*) {
   settings.home_url = configured.home_url;
   settings.log_page_errors = configured.log_page_errors;
   settings.automation = configured.automation;
+  settings.page_console = configured.page_console;
   if (settings.automation) {
     LOG(WARNING) << "【QorAdapter::Initialize】automation allowed: a WebDriver may drive the page, and the engine serves "
                     "it on a loopback port any local account can reach";

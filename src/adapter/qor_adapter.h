@@ -21,10 +21,14 @@ struct AdapterSettings {
   bool log_page_errors = true; // LogPageErrors other than "0"
   bool sub_process = false;    // started as an engine helper ("--type=" on the command line)
   bool automation = false;     // started with kAutomationSwitch: a WebDriver may drive the main view
+  bool page_console = false;   // started with kConsoleSwitch
 };
 
 // The command-line switch that allows WebDriver automation.
 constexpr char16_t kAutomationSwitch[] = u"--automation";
+// The switch a development run starts with: every message of the pages'
+// consoles (log, info, warn, error) goes to standard error and the log.
+constexpr char16_t kConsoleSwitch[] = u"--console";
 void Configure(const AdapterSettings& settings);
 
 using OnNotifyFunc = void (*)(const char* uid, const char* plugin_key, const char* action_key, const PlnChar* args);

@@ -1,6 +1,8 @@
 #include <gtk/gtk.h>
 
 #include "adapter/qor_adapter.h"
+#include "base2/file_path.h"
+#include "platform/paths.h"
 #include "platform/logging.h"
 #include "shell/main_window.h"
 #include "shell/restore_watch_posix.h"
@@ -70,6 +72,12 @@ int CreateMainWindow(void*, int) {
   if (!window) return 0;
   g_main_window = window;
   gtk_window_set_title(GTK_WINDOW(window), settings.AppTitle().c_str());
+  // The app's own icon beside the program (a package puts it there), for
+  // every window of the program: the title bar, the task switcher.
+  std::string icon = base2::JoinPath(platform::ExecutableDir(), "icon.png");
+  if (g_file_test(icon.c_str(), G_FILE_TEST_IS_REGULAR) && !gtk_window_set_default_icon_from_file(icon.c_str(), nullptr)) {
+    LOG(WARNING) << "【shell::CreateMainWindow】icon.png is not a picture GTK can read: the window keeps no icon";
+  }
   int width = settings.WindowWidthPixels();
   int height = settings.WindowHeightPixels();
   gtk_window_set_default_size(GTK_WINDOW(window), width, height);

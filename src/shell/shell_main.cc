@@ -51,8 +51,11 @@ int RunShell(void* instance, int show_command) {
   }
   // A copy a WebDriver starts runs on its own: handing over to a copy that
   // is already running would leave the session waiting for a browser.
-  bool automated = std::find(arguments->begin() + (arguments->empty() ? 0 : 1), arguments->end(),
-                             std::u16string(Qor::Adapter::kAutomationSwitch)) != arguments->end();
+  auto given = [&](const char16_t* name) {
+    return std::find(arguments->begin() + (arguments->empty() ? 0 : 1), arguments->end(), std::u16string(name)) !=
+           arguments->end();
+  };
+  bool automated = given(Qor::Adapter::kAutomationSwitch);
   if (automated) {
     LOG(WARNING) << "【shell::SingleInstance】started for automation: runs beside any other copy";
   } else if (SingleInstanceTest(*arguments, settings.MultiApp()) == 1) {
@@ -64,7 +67,7 @@ int RunShell(void* instance, int show_command) {
   } release_options;
   Qor::Adapter::Configure({platform::SystemToUtf8(settings.HomePageUrl()), settings.BridgeOrigins(),
                            settings.ShowDevTools(), settings.LogPageErrors() != "0",
-                           IsSubProcess(*arguments), automated});
+                           IsSubProcess(*arguments), automated, given(Qor::Adapter::kConsoleSwitch)});
   if (Qor::Adapter::Initialize(options.c_str(), instance) <= 0) return 1;
   arguments.reset();
 
@@ -73,7 +76,10 @@ int RunShell(void* instance, int show_command) {
     Qor::Adapter::SetOnNotify(&Qor::Core::HandleRequest);
   }
   RegisterMainWindowClass(instance);
-  if (!CreateMainWindow(instance, show_command)) return 0;
+  // Exit codes read as scripts and service managers read them: 0 for a
+  // normal close, 1 when the app could not run here (no window, a refused
+  // second copy, a sub-process's end).
+  if (!CreateMainWindow(instance, show_command)) return 1;
   Qor::Core::StartCore();
   Qor::Core::SetResponseHook(&Qor::Adapter::DeliverResponse);
   PostShellStart();
@@ -85,7 +91,7 @@ int RunShell(void* instance, int show_command) {
   Qor::Adapter::UnInitialize();
   EndLog();
   platform::LowerInstanceCount();
-  return 1;
+  return 0;
 }
 
 }  // namespace shell

@@ -88,7 +88,7 @@ TEST(InstallerTest, SilentInstallLifeCycleAndUninstall) {
                 fs::copy_options::overwrite_existing);
 #endif
 
-  // The installed program: its window, the close question, exit code 1.
+  // The installed program: its window, the close question, exit code 0.
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
@@ -102,7 +102,7 @@ TEST(InstallerTest, SilentInstallLifeCycleAndUninstall) {
   EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
-  EXPECT_EQ(code, 1u);
+  EXPECT_EQ(code, 0u);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
 
@@ -124,8 +124,9 @@ TEST(InstallerTest, SilentInstallLifeCycleAndUninstall) {
 }
 
 // An app builder's own installer (make-installer --app --name): their app in
-// place of the demo, their name on it, the logs of their dev runs left out,
-// and an uninstall that leaves nothing of it.
+// place of the demo, their name on it, the logs of their dev runs and their
+// Linux modules (in plugins/linux/ and loose in plugins/) left out, and an
+// uninstall that leaves nothing of it.
 TEST(InstallerTest, AnAppsOwnInstaller) {
   const std::string setup = base2::JoinPath(platform::ExecutableDir(), "..\\dist\\hello-app-setup.exe");
   ASSERT_TRUE(Exists(setup)) << setup;
@@ -138,6 +139,8 @@ TEST(InstallerTest, AnAppsOwnInstaller) {
   EXPECT_NE(testsupport::ReadFile(folder + "\\shell.ini").find("AppTitle=Hello App"), std::string::npos);
   EXPECT_FALSE(Exists(folder + "\\packages\\demo")) << "the demo is not the app";
   EXPECT_FALSE(Exists(folder + "\\logs\\shell_2026-1-1.log")) << "a dev run's log was installed";
+  EXPECT_FALSE(Exists(folder + "\\plugins\\linux")) << "the Linux modules were installed";
+  EXPECT_FALSE(Exists(folder + "\\plugins\\hello-for-linux.pln")) << "a Linux module was installed";
   EXPECT_TRUE(Exists(StartMenuShortcut("Hello App"))) << StartMenuShortcut("Hello App");
   EXPECT_TRUE(UninstallEntryExists(L"HelloApp"));
 

@@ -110,7 +110,7 @@ TEST_F(ShellEndToEndTest, StartsRoundTripsAndClosesAfterTheQuestion) {
   question = AskToClose(window);
   ASSERT_FALSE(question.empty());
   Key(question, "Return");  // OK
-  EXPECT_EQ(program.WaitExit(pid), 1);
+  EXPECT_EQ(program.WaitExit(pid), 0);
   EXPECT_TRUE(program.LogContains("==========shell.log ending===================")) << program.Log();
   // Which program wrote the log.
   EXPECT_TRUE(program.LogContains(std::string("【shell::StartLog】Qor Shell ") + QOR_SHELL_VERSION)) << program.Log();
@@ -181,7 +181,7 @@ for (let i = 0; i < 40; ++i) cef.message.sendMessage(cef.message.createGuid(), '
   std::string question = AskToClose(window);
   ASSERT_FALSE(question.empty());
   Key(question, "Return");
-  EXPECT_EQ(program.WaitExit(pid), 1) << program.Log();
+  EXPECT_EQ(program.WaitExit(pid), 0) << program.Log();
 }
 
 TEST_F(ShellEndToEndTest, TheFileToolAnswersThroughTheWindow) {
@@ -356,7 +356,7 @@ TEST_F(ShellEndToEndTest, PopupKeepsTheProgramRunningUntilClosed) {
   EXPECT_TRUE(WaitUntil([&] { return Shell("xdotool search --onlyvisible --name '^E2E Shell$'").empty(); }, 10000));
   EXPECT_EQ(program.WaitExit(pid, 200), -1) << "ended while the pop-up was open";
   Key(popup, "alt+F4");
-  EXPECT_EQ(program.WaitExit(pid), 1);
+  EXPECT_EQ(program.WaitExit(pid), 0);
 }
 
 TEST_F(ShellEndToEndTest, SubProcessEndsAfterItsStartBanner) {
@@ -368,10 +368,10 @@ TEST_F(ShellEndToEndTest, SubProcessEndsAfterItsStartBanner) {
   EXPECT_FALSE(program.LogContains("shell.log ending"));
 }
 
-TEST_F(ShellEndToEndTest, NoWindowMeansExitCodeZero) {
+TEST_F(ShellEndToEndTest, NoWindowMeansAFailingExitCode) {
   ShellProgram program("");
   char* no_display[] = {nullptr};
-  EXPECT_EQ(program.WaitExit(program.Start("", no_display)), 0);
+  EXPECT_EQ(program.WaitExit(program.Start("", no_display)), 1);
   EXPECT_FALSE(program.LogContains("shell.log ending"));
 }
 

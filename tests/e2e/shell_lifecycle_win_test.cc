@@ -66,7 +66,7 @@ TEST_F(ShellLifecycleTest, WindowFoundSizedAndClosedAfterTheQuestion) {
 
   PostMessageW(window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(testsupport::DismissMessageBox(shell::kCloseCaption, 20000));
-  EXPECT_EQ(WaitExit(), 1u);
+  EXPECT_EQ(WaitExit(), 0u);
 }
 
 TEST_F(ShellLifecycleTest, NoBorderAndFullScreenFrames) {
@@ -94,7 +94,7 @@ TEST_F(ShellLifecycleTest, NoBorderAndFullScreenFrames) {
   EXPECT_EQ(WaitExit(200), static_cast<DWORD>(STILL_ACTIVE));
 }
 
-TEST_F(ShellLifecycleTest, NoWindowMeansExitCodeZero) {
+TEST_F(ShellLifecycleTest, NoWindowMeansAFailingExitCode) {
   Install("");
   // A system-wide hook that refuses windows of class "SHELL".
   HMODULE hook_library = LoadLibraryW(L"refuse_shell_window.dll");
@@ -105,7 +105,7 @@ TEST_F(ShellLifecycleTest, NoWindowMeansExitCodeZero) {
   ASSERT_TRUE(Start());
   DWORD code = WaitExit();
   UnhookWindowsHookEx(hook);
-  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(code, 1u);
 }
 
 // Four copies started at the same instant with MultiApp on: exactly one

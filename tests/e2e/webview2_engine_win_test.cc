@@ -543,7 +543,7 @@ TEST_F(WebView2EngineTest, ClosedAfterTheQuestionClosesTheBrowser) {
   ASSERT_NE(window, nullptr);
   PostMessageW(window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(testsupport::DismissMessageBox(shell::kCloseCaption, 20000));
-  EXPECT_EQ(WaitExit(), 1u);
+  EXPECT_EQ(WaitExit(), 0u);
   EXPECT_TRUE(RecordHas("close 0"));
 }
 

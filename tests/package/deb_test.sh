@@ -16,9 +16,10 @@ root=$(mktemp -d)
 trap 'kill $pid 2>/dev/null || true; rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root/fs"
 for file in usr/bin/qor-shell usr/lib/qor-shell/shell usr/lib/qor-shell/plugins/caddo.pln \
-            usr/lib/qor-shell/libData.so usr/share/applications/qor-shell.desktop; do
+            usr/lib/qor-shell/libData.so usr/share/applications/qor-shell.desktop usr/lib/qor-shell/icon.png; do
   [ -e "$root/fs/$file" ] || { echo "missing: $file"; exit 1; }
 done
+grep -qx "License: proprietary" "$root/fs/usr/share/doc/qor-shell/copyright" || { echo "no licence in the copyright file"; exit 1; }
 
 mkdir -p "$root/home"
 HOME="$root/home" XDG_DATA_HOME= "$root/fs/usr/bin/qor-shell" >/dev/null 2>&1 &
@@ -28,7 +29,12 @@ for _ in $(seq 300); do
   if grep -qs "【setting::PlnOnProcessMessage】findsetting." "$log_folder"/shell_*.log &&
      grep -qs "【vistel::PlnOnProcessMessage】getwh." "$log_folder"/shell_*.log; then
     echo "the extracted demo answered through the bridge"
-    exit 0
+    # Its window shows the package's icon.
+    for window in $(xdotool search --pid "$pid" --class SHELL); do
+      xprop -id "$window" _NET_WM_ICON | grep -q "_NET_WM_ICON(CARDINAL) = " && exit 0
+    done
+    echo "the window has no icon"
+    exit 1
   fi
   sleep 0.1
 done

@@ -3,6 +3,7 @@
 # app folders before anything is built, the default error page added.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+built=$1  # the built Linux program folder
 work=$(mktemp -d)
 trap 'rm -rf "$work" "$root/build/package-qor-checks-test"' EXIT
 failed=0
@@ -36,11 +37,36 @@ expect 2 "needs a value" "$pa" --app
 mv "$app/packages/my-app/index.html" "$app/packages/my-app/start.html"
 expect 2 "is not in" "$pa" --app "$app" --name my-app --title T
 mv "$app/packages/my-app/start.html" "$app/packages/my-app/index.html"
+expect 2 "needs its text: --license-file" "$pa" --app "$app" --name my-app --title T --license MIT
+expect 2 "is not a licence's short name" "$pa" --app "$app" --name my-app --title T --license "MIT License"
+
+# One folder, both platforms' modules: each packager and the dev run take
+# their own, by folder or by the module's header; TypeScript stays out.
+elf=$(find "$built/plugins" -name 'vistel.pln' | head -1)
+mkdir -p "$app/plugins/windows" "$app/plugins/linux"
+cp "$elf" "$app/plugins/mine.pln"
+cp "$elf" "$app/plugins/linux/theirs.pln"
+printf 'MZ' > "$app/plugins/windows/theirs.pln"
+head -c 58 /dev/zero >> "$app/plugins/windows/theirs.pln"
+printf '\x40\x00\x00\x00PE\x00\x00\x4c\x01' >> "$app/plugins/windows/theirs.pln"
+cp "$app/plugins/windows/theirs.pln" "$app/plugins/forwindows.pln"
+echo 'let x: number = 1;' > "$app/packages/my-app/app.ts"
+linux=$("$root/scripts/app-modules" "$app" linux 2>"$work/left-out")
+[ "$linux" = "$app/plugins/linux/theirs.pln"$'\n'"$app/plugins/mine.pln" ] || { echo "FAIL: Linux modules: $linux"; failed=1; }
+grep -q "plugins/forwindows.pln is not a linux module (windows): left out" "$work/left-out" || { echo "FAIL: not said"; failed=1; }
+windows=$("$root/scripts/app-modules" "$app" windows 2>/dev/null)
+[ "$windows" = "$app/plugins/windows/theirs.pln"$'\n'"$app/plugins/forwindows.pln" ] || { echo "FAIL: Windows modules: $windows"; failed=1; }
 expect 0 "modules: vistel" "$pa" --app "$app" --name qor-checks-test --title T --modules vistel --check
-if [ ! -f "$root/build/package-qor-checks-test/app/packages/defaultpage/loaderror.html" ]; then
+staged="$root/build/package-qor-checks-test/app"
+if [ ! -f "$staged/packages/defaultpage/loaderror.html" ]; then
   echo "FAIL: the default error page was not added"
   failed=1
 fi
+[ "$(cd "$staged/plugins" && ls)" = "mine.pln"$'\n'"theirs.pln" ] || { echo "FAIL: staged modules: $(ls -R "$staged/plugins")"; failed=1; }
+! readelf -S "$staged/plugins/mine.pln" | grep -q '\.symtab' || { echo "FAIL: the app's module is not stripped"; failed=1; }
+[ ! -e "$staged/packages/my-app/app.ts" ] || { echo "FAIL: a TypeScript source was staged"; failed=1; }
+dev=$("$root/scripts/dev-app" "$app" "$built" "$work/dev-apps" 2>/dev/null)
+[ -L "$dev/plugins/theirs.pln" ] && [ ! -e "$dev/plugins/forwindows.pln" ] || { echo "FAIL: the dev run's modules: $(ls "$dev/plugins")"; failed=1; }
 
 mi="$root/scripts/make-installer"
 expect 0 "--app <folder>" "$mi" --help

@@ -13,7 +13,7 @@ done
 failed=0
 for command in run test bench scripts/setup.sh scripts/dev-app scripts/make-installer scripts/package-app \
                scripts/count-results.sh scripts/restore-webview2.sh scripts/wine-run scripts/wine-drives \
-               scripts/xvfb-modes; do
+               scripts/xvfb-modes scripts/app-modules; do
   out=$(cd "$root" && env -u DISPLAY PATH="$fake:$PATH" timeout 10 "./$command" --help 2>&1)
   code=$?
   if [ "$code" -ne 0 ] || [ -z "$out" ]; then

@@ -51,6 +51,7 @@ struct ClientApp {
   std::string exe_dir;
   OriginPolicy policy;
   bool log_page_errors = true;
+  bool page_console = false;
   CallbackRegistry<ScriptValue> registry;
 };
 
@@ -402,26 +403,44 @@ gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer
   });
 }
 
-// A page's console errors and uncaught exceptions, for the app's developer.
+const char* LevelName(WebKitConsoleMessageLevel level) {
+  switch (level) {
+    case WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR: return "error";
+    case WEBKIT_CONSOLE_MESSAGE_LEVEL_WARNING: return "warn";
+    case WEBKIT_CONSOLE_MESSAGE_LEVEL_INFO: return "info";
+    case WEBKIT_CONSOLE_MESSAGE_LEVEL_DEBUG: return "debug";
+    default: return "log";
+  }
+}
+
+// A page's console errors and uncaught exceptions, for the app's developer;
+// in a development run (--console) every message, on the terminal too.
 void OnConsoleMessage(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer) {
   Guarded("OnConsoleMessage", [&] {
     const gchar* text = webkit_console_message_get_text(message);
-    // Errors, and the bridge's own warnings about calls it did not handle.
-    bool ours = webkit_console_message_get_level(message) == WEBKIT_CONSOLE_MESSAGE_LEVEL_WARNING && text &&
-                g_str_has_prefix(text, "cef.message.");
-    if (webkit_console_message_get_level(message) != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR && !ours) return;
-    static PageErrorLog errors;
     const gchar* source = webkit_console_message_get_source_id(message);
     const gchar* uri = webkit_web_page_get_uri(page);
-    errors.Write(text ? text : "", source && *source ? source : (uri ? uri : ""),
-                 static_cast<int>(webkit_console_message_get_line(message)));
+    std::string where = source && *source ? source : (uri ? uri : "");
+    int line = static_cast<int>(webkit_console_message_get_line(message));
+    WebKitConsoleMessageLevel level = webkit_console_message_get_level(message);
+    static PageErrorLog errors;
+    if (g_app->page_console) {
+      errors.Echo(LevelName(level), text ? text : "", where, line);
+      return;
+    }
+    // Errors, and the bridge's own warnings about calls it did not handle.
+    bool ours = level == WEBKIT_CONSOLE_MESSAGE_LEVEL_WARNING && text && g_str_has_prefix(text, "cef.message.");
+    if (level != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR && !ours) return;
+    errors.Write(text ? text : "", where, line);
   });
 }
 
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   Guarded("OnPageCreated", [&] {
     g_signal_connect(page, "user-message-received", G_CALLBACK(&OnPageMessage), nullptr);
-    if (g_app->log_page_errors) g_signal_connect(page, "console-message-sent", G_CALLBACK(&OnConsoleMessage), nullptr);
+    if (g_app->log_page_errors || g_app->page_console) {
+      g_signal_connect(page, "console-message-sent", G_CALLBACK(&OnConsoleMessage), nullptr);
+    }
     // A closed window's documents go with it, unload events or not.
     g_object_weak_ref(G_OBJECT(page), [](gpointer id, GObject*) { g_app->registry.ClosePage(GPOINTER_TO_SIZE(id)); },
                       GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
@@ -444,11 +463,13 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   const char* origins = "";
   const char* home_url = "";
   gboolean log_page_errors = TRUE;
+  gboolean page_console = FALSE;
   if (user_data && g_variant_is_of_type(const_cast<GVariant*>(user_data), G_VARIANT_TYPE(kExtensionDataParameters))) {
-    g_variant_get(const_cast<GVariant*>(user_data), "(&s&s&s&sb)", &options, &exe_dir, &origins, &home_url,
-                  &log_page_errors);
+    g_variant_get(const_cast<GVariant*>(user_data), "(&s&s&s&sbb)", &options, &exe_dir, &origins, &home_url,
+                  &log_page_errors, &page_console);
   }
   g_app->log_page_errors = log_page_errors;
+  g_app->page_console = page_console;
   g_app->startup_options = options;
   g_app->exe_dir = exe_dir;
   g_app->policy = OriginPolicy(origins, home_url);

@@ -18,8 +18,9 @@ constexpr char kResponseParameters[] = "(sst)";
 constexpr char kOpenFileParameters[] = "(sts)";
 constexpr char kFrameLoadFailedParameters[] = "(sis)";
 // What the browser side hands the web-process extension: options, program
-// folder, BridgeOrigins, home page, whether pages' console errors are logged.
-constexpr char kExtensionDataParameters[] = "(ssssb)";
+// folder, BridgeOrigins, home page, whether pages' console errors are logged,
+// whether every console message goes to standard error and the log.
+constexpr char kExtensionDataParameters[] = "(ssssbb)";
 
 // The parameters of `message` when it is the message `name` with arguments
 // of the shape `type`; null otherwise. A template because each side has its

@@ -80,7 +80,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     webkit_web_context_set_web_extensions_initialization_user_data(
         context_, g_variant_new(kExtensionDataParameters, startup_options.c_str(), handler().exe_dir().c_str(),
                                 settings.bridge_origins.c_str(), settings.home_url.c_str(),
-                                gboolean{settings.log_page_errors}));
+                                gboolean{settings.log_page_errors}, gboolean{settings.page_console}));
     g_signal_connect(context_, "download-started", G_CALLBACK(&OnDownloadStarted), this);
     automation_ = settings.automation;
     if (automation_) {
