@@ -8,9 +8,6 @@
 
 namespace caddo {
 
-// The words above the folders.
-extern const char16_t kChooseFolderInstruction[];
-
 // Shows the chooser owned by the host's main window titled `owner_title`
 // (without owner when there is none) and gives the chosen folder's path;
 // nothing when the user closed it without choosing or no chooser can be shown.

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "base2/program_texts.h"
 #include "base2/text_convert.h"
 #include "folder_dialog.h"
 
@@ -56,10 +57,10 @@ void OnResponse(GtkDialog* dialog, int response, gpointer data) {
 
 gboolean ShowChooser(gpointer data) {
   auto* request = static_cast<ChooserRequest*>(data);
-  std::string instruction = base2::Utf16ToUtf8(kChooseFolderInstruction);
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(instruction.c_str(), FindMainWindow(request->owner_title),
-                                                  GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "取消", GTK_RESPONSE_CANCEL,
-                                                  "选择", GTK_RESPONSE_ACCEPT, nullptr);
+  const base2::ProgramTexts& texts = base2::Texts();
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(texts.choose_folder, FindMainWindow(request->owner_title),
+                                                  GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, texts.cancel_button,
+                                                  GTK_RESPONSE_CANCEL, texts.choose_button, GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), g_get_home_dir());
@@ -69,8 +70,6 @@ gboolean ShowChooser(gpointer data) {
 }
 
 }  // namespace
-
-const char16_t kChooseFolderInstruction[] = u"从下面选文件夹目录:";
 
 std::optional<std::u16string> ChooseFolder(const std::u16string& owner_title) {
   // Without a display, or called on the main loop's own thread, no chooser can be waited for.

@@ -3,11 +3,11 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "base2/program_texts.h"
 #include "folder_dialog.h"
+#include "platform/wide_text_win.h"
 
 namespace caddo {
-
-const char16_t kChooseFolderInstruction[] = u"从下面选文件夹目录:";
 
 std::optional<std::u16string> ChooseFolder(const std::u16string& owner_title) {
   HWND owner = FindWindowW(L"SHELL", reinterpret_cast<const wchar_t*>(owner_title.c_str()));
@@ -17,7 +17,8 @@ std::optional<std::u16string> ChooseFolder(const std::u16string& owner_title) {
   BROWSEINFOW info{};
   info.hwndOwner = owner;
   info.pszDisplayName = display_name;
-  info.lpszTitle = reinterpret_cast<const wchar_t*>(kChooseFolderInstruction);
+  std::wstring instruction = platform::Utf8ToWide(base2::Texts().choose_folder);
+  info.lpszTitle = instruction.c_str();
   info.ulFlags = BIF_RETURNFSANCESTORS;
   std::optional<std::u16string> chosen;
   if (PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&info)) {

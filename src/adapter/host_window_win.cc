@@ -1,7 +1,7 @@
 #include "adapter/host_window_win.h"
 
 #include "adapter/edge_guard.h"
-#include "base2/crash_texts.h"
+#include "base2/program_texts.h"
 #include "platform/wide_text_win.h"
 
 namespace Qor {
@@ -26,16 +26,19 @@ void DropEvents(HWND window, Events* events) {
 }
 
 void ShowMessage(HWND window, int command) {
+  const base2::ProgramTexts& texts = base2::Texts();
+  auto show = [window](const char* text, const char* caption, UINT icon) {
+    MessageBoxW(window, platform::Utf8ToWide(text).c_str(), platform::Utf8ToWide(caption).c_str(), icon);
+  };
   switch (command) {
     case kDownloadCompleteCommand:
-      MessageBoxW(window, L"下载完成！", L"文件下载", MB_ICONINFORMATION);
+      show(texts.download_complete, texts.download_caption, MB_ICONINFORMATION);
       break;
     case kDownloadFailedCommand:
-      MessageBoxW(window, L"下载失败！", L"文件下载", MB_ICONINFORMATION);
+      show(texts.download_failed, texts.download_caption, MB_ICONINFORMATION);
       break;
     case kPageCrashedCommand:
-      MessageBoxW(window, platform::Utf8ToWide(base2::kCrashMessage).c_str(),
-                  platform::Utf8ToWide(base2::kCrashCaption).c_str(), MB_ICONERROR);
+      show(texts.crash_message, texts.crash_caption, MB_ICONERROR);
       break;
   }
 }

@@ -2,18 +2,13 @@
 #define QOR_SHELL_CRASH_HANDLER_H_
 
 // What happens when a thread of this process fails: the user is told
-// "程序出现运行故障，请关闭后重新启动！" ("故障提示"), a dump or crash report is
+// base2::Texts().crash_message ("程序出现运行故障，请关闭后重新启动！"), a dump or crash report is
 // written, and the process ends. Windows: a top-level exception filter and a
 // full-memory dump to C:\dumpfile.dmp. Linux: handlers for the fatal signals
 // on an alternate stack, a report (signal, address, backtrace) in
 // crash_report.txt beside the executable, and the message shown by a helper
 // process. Main thread, first thing in the process.
-#include "base2/crash_texts.h"
-
 namespace shell {
-
-using base2::kCrashCaption;
-using base2::kCrashMessage;
 
 void InstallCrashFilter();
 // Keeps what is loaded later from replacing the filter. Windows: a later

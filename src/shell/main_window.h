@@ -10,8 +10,6 @@ namespace shell {
 
 constexpr unsigned kShellStartMessage = 1624;  // WM_USER + 600
 constexpr int kMinimumSize = 300;
-constexpr char kCloseQuestion[] = "确定要关闭客户端程序？";
-constexpr char kCloseCaption[] = "提示";
 // Logged when CloseApp "1" ignores a close request.
 constexpr char kCloseIgnoredLine[] = "【shell::MainWindow】close request ignored (CloseApp=1)";
 

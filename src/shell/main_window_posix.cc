@@ -2,6 +2,7 @@
 
 #include "adapter/qor_adapter.h"
 #include "base2/file_path.h"
+#include "base2/program_texts.h"
 #include "platform/paths.h"
 #include "platform/logging.h"
 #include "shell/main_window.h"
@@ -21,8 +22,8 @@ gboolean OnDeleteEvent(GtkWidget* window, GdkEvent*, gpointer) {
     return TRUE;
   }
   GtkWidget* question = gtk_message_dialog_new(GTK_WINDOW(window), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
-                                               GTK_BUTTONS_OK_CANCEL, "%s", kCloseQuestion);
-  gtk_window_set_title(GTK_WINDOW(question), kCloseCaption);
+                                               GTK_BUTTONS_OK_CANCEL, "%s", base2::Texts().close_question);
+  gtk_window_set_title(GTK_WINDOW(question), base2::Texts().close_caption);
   gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_OK);  // as on Windows: OK first
   gint answer = gtk_dialog_run(GTK_DIALOG(question));
   gtk_widget_destroy(question);

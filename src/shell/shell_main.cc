@@ -40,6 +40,7 @@ int RunShell(void* instance, int show_command) {
   StartLog();
   ReportSettingsProblems();
   const ShellSettings& settings = Settings();
+  ChooseProgramTexts(settings.Language());
   std::string exe_dir = platform::ExecutableDir();
   RunUpdateCheck(exe_dir, settings.AutoUpgrade());
   RunTempCleanup(exe_dir, settings.ClearTemp());

@@ -56,6 +56,7 @@ const std::array<SettingEntry, kSettingCount> kSettingTable = {{
     {"ShellConfig", "TimeStamp", "0"},
     {"ShellConfig", "BridgeOrigins", ""},
     {"ShellConfig", "LogPageErrors", "1"},
+    {"ShellConfig", "Language", ""},
 }};
 
 ShellSettings ShellSettings::Load(const std::string& ini_path, const std::string& exe_dir) {

@@ -19,6 +19,7 @@ enum SettingField : size_t {
   kVersion, kClearTemp, kTimeStamp,
   kBridgeOrigins,  // ours: which page origins get the bridge (empty: the home page's)
   kLogPageErrors,  // ours: "0" keeps the pages' console errors out of the log
+  kLanguage,       // ours: the program's own texts: "" the design's, "en", "auto"
   kSettingCount
 };
 
@@ -58,6 +59,7 @@ class ShellSettings {
   std::string ClearTemp() const { return fields_[kClearTemp]; }
   std::string BridgeOrigins() const { return fields_[kBridgeOrigins]; }
   std::string LogPageErrors() const { return fields_[kLogPageErrors]; }
+  std::string Language() const { return fields_[kLanguage]; }
 
   // The window size as integers; a value without a leading number gives the default.
   int WindowWidthPixels() const;

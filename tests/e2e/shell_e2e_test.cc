@@ -359,6 +359,34 @@ TEST_F(ShellEndToEndTest, PopupKeepsTheProgramRunningUntilClosed) {
   EXPECT_EQ(program.WaitExit(pid), 0);
 }
 
+// Language: "en", and "auto" under an English locale, give the program's
+// own texts in English; "auto" under a Chinese locale, and a value it does
+// not know (with a warning), the design's.
+TEST_F(ShellEndToEndTest, TheProgramsTextsFollowLanguage) {
+  struct Case {
+    const char* setting;
+    const char* locale;
+    const char* caption;
+  } cases[] = {
+      {"Language=en\r\n", "LC_ALL=zh_CN.UTF-8", "^Close$"},
+      {"Language=auto\r\n", "LC_ALL=C.UTF-8", "^Close$"},
+      {"Language=auto\r\n", "LC_ALL=zh_CN.UTF-8", "^提示$"},
+      {"Language=fr\r\n", "LC_ALL=C.UTF-8", "^提示$"},
+  };
+  for (const Case& c : cases) {
+    ShellProgram program(c.setting);
+    pid_t pid = program.StartWith({c.locale});
+    std::string window = program.MainWindow(pid);
+    ASSERT_FALSE(window.empty()) << c.setting;
+    Key(window, "alt+F4");
+    std::string question = FindByName(c.caption);
+    ASSERT_FALSE(question.empty()) << c.setting << c.locale;
+    Key(question, "Return");
+    EXPECT_EQ(program.WaitExit(pid), 0) << c.setting;
+    EXPECT_EQ(program.LogContains("Language=\"fr\" is not en or auto"), std::string(c.setting) == "Language=fr\r\n");
+  }
+}
+
 TEST_F(ShellEndToEndTest, SubProcessEndsAfterItsStartBanner) {
   ShellProgram program("");
   pid_t pid = program.Start("--type=renderer");

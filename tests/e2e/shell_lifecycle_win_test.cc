@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "base2/file_path.h"
+#include "base2/program_texts.h"
 #include "shell/main_window.h"
 #include "support/desktop.h"
 #include "support/program_process_win.h"
@@ -65,7 +66,18 @@ TEST_F(ShellLifecycleTest, WindowFoundSizedAndClosedAfterTheQuestion) {
   EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_CAPTION);
 
   PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(testsupport::DismissMessageBox(shell::kCloseCaption, 20000));
+  ASSERT_TRUE(testsupport::DismissMessageBox(base2::Texts().close_caption, 20000));
+  EXPECT_EQ(WaitExit(), 0u);
+}
+
+// Language=en: the close question in English (the design's otherwise, as above).
+TEST_F(ShellLifecycleTest, TheCloseQuestionInEnglish) {
+  Install("Language=en\r\n");
+  ASSERT_TRUE(Start());
+  HWND window = FindShellWindow();
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(testsupport::DismissMessageBox("Close", 20000));
   EXPECT_EQ(WaitExit(), 0u);
 }
 
@@ -90,7 +102,7 @@ TEST_F(ShellLifecycleTest, NoBorderAndFullScreenFrames) {
   EXPECT_EQ(rect.right, desktop.right);
   EXPECT_EQ(rect.bottom, desktop.bottom);
   PostMessageW(window, WM_CLOSE, 0, 0);  // CloseApp "1": ignored, no question
-  EXPECT_FALSE(testsupport::DismissMessageBox(shell::kCloseCaption, 1500));
+  EXPECT_FALSE(testsupport::DismissMessageBox(base2::Texts().close_caption, 1500));
   EXPECT_EQ(WaitExit(200), static_cast<DWORD>(STILL_ACTIVE));
 }
 

@@ -16,7 +16,7 @@
 #include "adapter/webkit/response_parameters.h"
 #include "adapter/webkit/user_messages.h"
 #include "adapter/webkit/webkit_engine_posix.h"
-#include "base2/crash_texts.h"
+#include "base2/program_texts.h"
 #include "base2/file_path.h"
 #include "base2/text_convert.h"
 #include "platform/append_file.h"
@@ -262,12 +262,13 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   }
   void ShowNotice(int browser, Notice notice) override {
     bool crashed = notice == Notice::kPageCrashed;
-    const char* text = crashed ? base2::kCrashMessage
-                       : notice == Notice::kDownloadComplete ? "下载完成！"
-                                                             : "下载失败！";
+    const base2::ProgramTexts& texts = base2::Texts();
+    const char* text = crashed                                 ? texts.crash_message
+                       : notice == Notice::kDownloadComplete ? texts.download_complete
+                                                             : texts.download_failed;
     GtkWidget* box = gtk_message_dialog_new(WindowOf(browser), GTK_DIALOG_DESTROY_WITH_PARENT,
                                             crashed ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", text);
-    gtk_window_set_title(GTK_WINDOW(box), crashed ? base2::kCrashCaption : "文件下载");
+    gtk_window_set_title(GTK_WINDOW(box), crashed ? texts.crash_caption : texts.download_caption);
     g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
     gtk_widget_show(box);
   }

@@ -8,6 +8,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "base2/program_texts.h"
 #include "platform/wide_text_win.h"
 
 namespace Qor {
@@ -95,21 +96,22 @@ std::string WebErrorText(COREWEBVIEW2_WEB_ERROR_STATUS status) {
 std::string StartFailureText(HRESULT result, const std::string& data_folder) {
   // The codes CreateCoreWebView2EnvironmentWithOptions and
   // CreateCoreWebView2Controller document.
+  const base2::ProgramTexts& texts = base2::Texts();
   switch (result) {
     case E_ABORT:
       return std::string();
     case HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND):
-      return kRuntimeMissingText;
+      return texts.runtime_missing;
     case E_ACCESSDENIED:
-      return std::string(kDataFolderDeniedText) + data_folder;
+      return std::string(texts.data_folder_denied) + data_folder;
     case HRESULT_FROM_WIN32(ERROR_DISK_FULL):
-      return std::string(kDiskFullText) + data_folder;
+      return std::string(texts.disk_full) + data_folder;
     case HRESULT_FROM_WIN32(ERROR_INVALID_STATE):
-      return std::string(kDataFolderInUseText) + data_folder;
+      return std::string(texts.data_folder_in_use) + data_folder;
     default: {
       char code[16];
       std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(result));
-      return std::string(kEngineFailedText) + code + "\n" + kRuntimeRepairText;
+      return std::string(texts.engine_failed) + code + "\n" + texts.runtime_repair;
     }
   }
 }
