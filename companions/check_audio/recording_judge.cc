@@ -95,6 +95,10 @@ int Judge(const RecordingStats& stats) {
   if (stats.speech < kLeastSpeech || stats.active_level < kQuietestSpeech) return CHECK_AUDIO_NO_SPEECH;
   if (stats.clipped >= kSevereClipping) return CHECK_AUDIO_SEVERE_CLIPPING;
   if (stats.clipped >= kClipping) return CHECK_AUDIO_CLIPPING;
+  // In loud noise only the loudest syllables stand out of it: how long the
+  // speech lasts cannot be told, and the noise is what the user must hear
+  // about.
+  if (stats.noise_floor >= kAudibleFloor && stats.snr() < kSevereSnr) return CHECK_AUDIO_SEVERELY_LOW_SNR;
   if (stats.speech < kShortestSpeech) return CHECK_AUDIO_SPEECH_TOO_SHORT;
   if (stats.snr() < kSevereSnr) return CHECK_AUDIO_SEVERELY_LOW_SNR;
   if (stats.snr() < kLowSnr) return CHECK_AUDIO_LOW_SNR;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "companion_libraries.h"
 #include "support/temp_dir.h"
@@ -19,8 +20,10 @@ TEST(CheckAudioPosixTest, SynthesisedRecordingsGetTheirJudgements) {
   std::string script = std::string(QOR_SOURCE_DIR) + "/tests/companions/make_audio_corpus.sh";
   ASSERT_EQ(std::system(("'" + script + "' '" + temp.path() + "' >/dev/null 2>&1").c_str()), 0)
       << "needs espeak-ng and sox";
-  // The file name starts with the judgement it must get.
+  // The file name starts with the judgement it must get; "noisy" may get
+  // either SNR judgement (the script says why).
   const std::map<std::string, int> kJudgements = {
+      {"noisy", CHECK_AUDIO_LOW_SNR},
       {"normal", CHECK_AUDIO_NORMAL},
       {"no_input", CHECK_AUDIO_NO_INPUT},
       {"no_speech", CHECK_AUDIO_NO_SPEECH},
@@ -44,10 +47,17 @@ TEST(CheckAudioPosixTest, SynthesisedRecordingsGetTheirJudgements) {
     }
     ASSERT_NE(expected, -100) << name;
     float cells[3] = {8, 8, 8};
-    EXPECT_EQ(testsupport::CheckWav()(entry.path().c_str(), &cells[0], &cells[1], &cells[2], -1.0), expected) << name;
+    int got = testsupport::CheckWav()(entry.path().c_str(), &cells[0], &cells[1], &cells[2], -1.0);
+    if (expected == CHECK_AUDIO_LOW_SNR && got == CHECK_AUDIO_SEVERELY_LOW_SNR && name.rfind("noisy", 0) == 0) {
+      got = expected;
+    }
+    EXPECT_EQ(got, expected) << name;
     ++seen[expected];
   }
-  EXPECT_EQ(seen.size(), kJudgements.size());
+  std::set<int> codes;
+  for (const auto& [prefix, code] : kJudgements) codes.insert(code);
+  EXPECT_EQ(seen.size(), codes.size());
+  EXPECT_GE(seen[CHECK_AUDIO_SEVERELY_LOW_SNR], 21);  // 0 to 8 dB of three noises, short and long, and before
   EXPECT_GE(seen[CHECK_AUDIO_NORMAL], 6);  // English, Mandarin, stereo 44.1 kHz, 20 s, soft, room noise
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Generates the recording-check corpus into <folder>: speech synthesised with
-# espeak-ng, shaped with sox. One file per judgement; the file name starts
-# with the judgement the library must give. Nothing of it is committed.
+# espeak-ng, shaped with sox. The file name starts with the judgement the
+# library must give ("noisy": either of the two SNR judgements). Nothing of
+# it is committed.
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -57,3 +58,47 @@ with_noise_over() {  # <speech> <padded> <snr dB> <out>: noise level from the sp
 with_noise_over "$work/short.wav" "$work/short_padded.wav" 8 low_snr_sentence_in_noise_8db.wav
 with_noise_over "$work/short.wav" "$work/short_padded.wav" 0 severe_snr_sentence_in_noise_0db.wav
 with_noise_over "$work/en.wav" "$work/en_padded.wav" 0 severe_snr_english_in_noise_0db.wav
+
+# Speech in broadband and babble noise, 0 to 10 dB below it (the noise's RMS
+# against the speech's own), in a three-second recording and a nine-second
+# one. Up to 8 dB even the loudest syllables stand less than 14 dB out of the
+# noise: severely low SNR, never "too short" or "no speech", whose judgement
+# would send the user after the wrong problem. At 10 dB the loudest stand
+# about 14 dB out: either SNR judgement is right.
+# babble: six voices talking at once, each all the time (their sentence three times over).
+i=0
+for voice in en-us en-gb cmn de fr es; do
+  say "$voice" "Some other people are talking at the same time in this room about many different things, again and again." \
+    "$work/said$i.wav"
+  sox "$work/said$i.wav" "$work/talker$i.wav" repeat 2
+  i=$((i + 1))
+done
+sox -m "$work"/talker*.wav "$work/babble.wav"
+noise() {  # <white|pink|babble> <seconds> <RMS> <out>
+  case $1 in
+    white | pink) sox -n -r 16000 -b 16 -c 1 "$work/raw_noise.wav" synth "$2" "${1}noise" vol 0.3 ;;
+    babble) sox "$work/babble.wav" "$work/raw_noise.wav" trim 1 "$2" ;;
+  esac
+  sox -v "$(awk -v t="$3" -v m="$(rms "$work/raw_noise.wav")" 'BEGIN { printf "%.6f", t / m }')" \
+    "$work/raw_noise.wav" "$4"
+}
+in_noise() {  # <speech> <padded speech> <kind> <snr dB> <out>
+  noise "$3" "$(length "$2")" "$(awk -v r="$(rms "$1")" -v s="$4" 'BEGIN { printf "%.6f", r * 10 ^ (-s / 20) }')" \
+    "$work/noise.wav"
+  sox -m -v 1 "$2" -v 1 "$work/noise.wav" "$5"
+}
+say en-us "Hello, please start speaking now." "$work/three.wav"
+sox "$work/three.wav" "$work/three_padded.wav" pad 0.1 0.1  # three seconds
+for kind in white pink babble; do
+  for snr in 0 5 8; do
+    in_noise "$work/three.wav" "$work/three_padded.wav" $kind $snr severe_snr_${kind}_${snr}db_3s.wav
+    in_noise "$work/en.wav" "$work/en_padded.wav" $kind $snr severe_snr_${kind}_${snr}db_9s.wav
+  done
+  in_noise "$work/three.wav" "$work/three_padded.wav" $kind 10 noisy_${kind}_10db_3s.wav
+  in_noise "$work/en.wav" "$work/en_padded.wav" $kind 10 noisy_${kind}_10db_9s.wav
+done
+# Loud steady noise alone is no speech, short or long.
+for kind in white pink; do
+  noise $kind 3 0.1 no_speech_${kind}_hiss_3s.wav
+  noise $kind 10 0.1 no_speech_${kind}_hiss_10s.wav
+done
