@@ -114,7 +114,7 @@ platform::FileError CopyFileOver(const std::string& from, const std::string& to)
         if (close(target) != 0 && !error) error = platform::SystemError("close", temp);
         return error;
       },
-      info.st_mode & 07777);
+      info.st_mode & 07777, platform::Durability::kSourceRemains);
   close(source);
   return error;
 }

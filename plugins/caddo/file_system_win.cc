@@ -42,10 +42,13 @@ platform::FileError CopyFileOver(const std::string& from, const std::string& to)
   DWORD attributes = GetFileAttributesW(Wide(source));
   if (attributes == INVALID_FILE_ATTRIBUTES) return {"open", from, static_cast<int>(GetLastError())};
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {"open", from, ERROR_DIRECTORY};
-  return platform::RewriteFile(to, [&](const std::string& temp) {
-    if (CopyFileW(Wide(source), Wide(StrToWstr(temp)), FALSE)) return platform::FileError{};
-    return platform::SystemError("copy", temp);
-  });
+  return platform::RewriteFile(
+      to,
+      [&](const std::string& temp) {
+        if (CopyFileW(Wide(source), Wide(StrToWstr(temp)), FALSE)) return platform::FileError{};
+        return platform::SystemError("copy", temp);
+      },
+      0644, platform::Durability::kSourceRemains);
 }
 
 bool RenameOver(const std::string& from, const std::string& to) {

@@ -13,13 +13,25 @@
 
 namespace platform {
 
+// How far the new contents go before the rename.
+enum class Durability {
+  // Flushed to the disk first: after a power cut the target is the old file
+  // or the whole new one, never an empty one. For contents that exist
+  // nowhere else (settings, a list, a file changed in place), as databases
+  // flush before they rename.
+  kOnDisk,
+  // Not flushed: a copy of a file that stays where it came from. After a
+  // power cut the target may be found empty on some file systems, and the
+  // copy is made again; a flush would double what the copy costs (cp does
+  // none).
+  kSourceRemains,
+};
+
 // Replaces `target` with what `write` puts into the temporary file it is
 // given the name of (an empty file made for it, permission bits `mode`
 // where the platform has them); `write` answers its own error, or none.
-// The new contents reach the disk before the rename, so that after a power
-// cut the target is the old file or the whole new one, never an empty one.
 FileError RewriteFile(const std::string& target, const std::function<FileError(const std::string& temp)>& write,
-                      unsigned mode = 0644);
+                      unsigned mode = 0644, Durability durability = Durability::kOnDisk);
 
 // Gives the file at `path` the contents `bytes`.
 FileError ReplaceFileContents(const std::string& path, const std::string& bytes);

@@ -26,7 +26,7 @@ FileError Flush(const std::string& path) {
 }  // namespace
 
 FileError RewriteFile(const std::string& target, const std::function<FileError(const std::string& temp)>& write,
-                      unsigned mode) {
+                      unsigned mode, Durability durability) {
   static std::atomic<unsigned> counter{0};
   std::string temp;
   int fd = -1;
@@ -39,7 +39,7 @@ FileError RewriteFile(const std::string& target, const std::function<FileError(c
   if (fd < 0) return {"create", temp, errno};
   close(fd);
   FileError written = write(temp);
-  if (!written) written = Flush(temp);
+  if (!written && durability == Durability::kOnDisk) written = Flush(temp);
   if (written) {
     unlink(temp.c_str());
     return written;

@@ -25,7 +25,7 @@ FileError Flush(const std::string& path) {
 }  // namespace
 
 FileError RewriteFile(const std::string& target, const std::function<FileError(const std::string& temp)>& write,
-                      unsigned) {
+                      unsigned, Durability durability) {
   static std::atomic<unsigned> counter{0};
   std::string temp;
   HANDLE file = INVALID_HANDLE_VALUE;
@@ -38,7 +38,7 @@ FileError RewriteFile(const std::string& target, const std::function<FileError(c
   if (file == INVALID_HANDLE_VALUE) return {"create", temp, static_cast<int>(GetLastError())};
   CloseHandle(file);
   FileError written = write(temp);
-  if (!written) written = Flush(temp);
+  if (!written && durability == Durability::kOnDisk) written = Flush(temp);
   if (written) {
     DeleteFileA(temp.c_str());
     return written;
