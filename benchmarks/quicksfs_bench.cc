@@ -59,6 +59,14 @@ void MakeFolder(const fs::path& root) {
 
 double Seconds(bench::Clock::time_point start) { return bench::MicrosSince(start) / 1e6; }
 
+// The clock starts with no dirty pages left by the step before: whatever
+// the disk still had to write would otherwise be charged to the next
+// program, ours or Info-ZIP's, depending on the machine's memory.
+bench::Clock::time_point Start() {
+  sync();
+  return bench::Clock::now();
+}
+
 double Median(std::vector<double> samples) { return bench::Percentile(samples, 50); }
 
 int Pack(const fs::path& package, const fs::path& folder) {
@@ -92,16 +100,16 @@ int main() {
     fs::remove(root / "theirs.zip");
     fs::remove_all(root / "ours-out");
     fs::remove_all(root / "theirs-out");
-    auto start = bench::Clock::now();
+    auto start = Start();
     if (Pack(root / "ours.zip", source) != 0) return 1;
     double ours = Seconds(start);
-    start = bench::Clock::now();
+    start = Start();
     if (Shell("cd '" + source.string() + "' && zip -q -r -6 '" + (root / "theirs.zip").string() + "' .") != 0) return 1;
     double theirs = Seconds(start);
-    start = bench::Clock::now();
+    start = Start();
     if (Unpack(root / "ours.zip", root / "ours-out") != 0) return 1;
     double ours_out = Seconds(start);
-    start = bench::Clock::now();
+    start = Start();
     if (Shell("unzip -q '" + (root / "theirs.zip").string() + "' -d '" + (root / "theirs-out").string() + "'") != 0)
       return 1;
     double theirs_out = Seconds(start);
