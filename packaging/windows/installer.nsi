@@ -10,15 +10,30 @@ SetCompressor /SOLID lzma
 !ifndef PRODUCT
   !define PRODUCT "Qor Shell"
 !endif
+!ifndef PUBLISHER
+  !define PUBLISHER "The Qor Shell developers"
+!endif
 !ifndef UNINSTALL_KEY
   !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\QorShell"
 !endif
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
+; The app's icon (make-installer --icon), installed as app.ico.
+!ifdef APP_ICON
+  Icon "${APP_ICON}"
+  UninstallIcon "${APP_ICON}"
+  !define SHORTCUT_ICON "$INSTDIR\app.ico"
+!else
+  !define SHORTCUT_ICON "$INSTDIR\shell.exe"
+!endif
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 
+!ifdef LICENSE_FILE
+  LicenseData "${LICENSE_FILE}"
+  Page license
+!endif
 Page directory
 Page instfiles
 UninstPage uninstConfirm
@@ -28,12 +43,15 @@ Section "Install"
   !include "${FILES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\shell.exe"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\shell.exe" "" "${SHORTCUT_ICON}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "The Qor Shell developers"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+!ifdef DESCRIPTION
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Comments" "${DESCRIPTION}"
+!endif
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\shell.exe"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "${SHORTCUT_ICON}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1

@@ -55,6 +55,17 @@ bool UninstallEntryExists(const std::wstring& key_name = L"QorShell") {
   return found == ERROR_SUCCESS;
 }
 
+// A value of the program's Add/Remove Programs entry; "" when there is none.
+std::wstring UninstallValue(const std::wstring& key_name, const wchar_t* value) {
+  wchar_t text[512] = {};
+  DWORD size = sizeof(text);
+  std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + key_name;
+  if (RegGetValueW(HKEY_CURRENT_USER, key.c_str(), value, RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) {
+    return L"";
+  }
+  return text;
+}
+
 TEST(InstallerTest, SilentInstallLifeCycleAndUninstall) {
   const std::string setup = base2::JoinPath(platform::ExecutableDir(), "..\\dist\\qor-shell-setup-" QOR_VERSION ".exe");
   ASSERT_TRUE(Exists(setup)) << setup;
@@ -135,7 +146,7 @@ TEST(InstallerTest, AnAppsOwnInstaller) {
   const std::string folder = temp.Child("Hello App");
   ASSERT_EQ(RunToEnd(L"\"" + platform::Utf8ToWide(setup) + L"\" /S /D=" + platform::Utf8ToWide(folder)), 0);
   const char* installed[] = {"shell.exe", "plugins\\caddo.pln", "packages\\hello\\index.html",
-                             "packages\\defaultpage\\loaderror.html", "logs\\README.txt", "shell.ini"};
+                             "packages\\defaultpage\\loaderror.html", "logs\\README.txt", "shell.ini", "app.ico"};
   for (const char* file : installed) EXPECT_TRUE(Exists(folder + "\\" + file)) << file;
   EXPECT_NE(testsupport::ReadFile(folder + "\\shell.ini").find("AppTitle=Hello App"), std::string::npos);
   EXPECT_FALSE(Exists(folder + "\\packages\\demo")) << "the demo is not the app";
@@ -144,6 +155,10 @@ TEST(InstallerTest, AnAppsOwnInstaller) {
   EXPECT_FALSE(Exists(folder + "\\plugins\\hello-for-linux.pln")) << "a Linux module was installed";
   EXPECT_TRUE(Exists(StartMenuShortcut("Hello App"))) << StartMenuShortcut("Hello App");
   EXPECT_TRUE(UninstallEntryExists(L"HelloApp"));
+  // Its maker's name, description and icon.
+  EXPECT_EQ(UninstallValue(L"HelloApp", L"Publisher"), L"Hello Makers");
+  EXPECT_EQ(UninstallValue(L"HelloApp", L"Comments"), L"Says hello");
+  EXPECT_EQ(UninstallValue(L"HelloApp", L"DisplayIcon"), platform::Utf8ToWide(folder + "\\app.ico"));
 
   ASSERT_EQ(RunToEnd(L"\"" + platform::Utf8ToWide(folder + "\\uninstall.exe") + L"\" /S _?=" + platform::Utf8ToWide(folder)), 0);
   fs::remove(fs::u8path(folder + "\\uninstall.exe"));
