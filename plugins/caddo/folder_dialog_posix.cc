@@ -3,9 +3,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "base2/program_texts.h"
 #include "base2/text_convert.h"
 #include "folder_dialog.h"
+#include "platform/program_texts.h"
 
 // GTK runs on the main loop only: the chooser is made there, the pool thread
 // waits for its answer. Each chooser is its own non-modal dialog, so several
@@ -57,7 +57,7 @@ void OnResponse(GtkDialog* dialog, int response, gpointer data) {
 
 gboolean ShowChooser(gpointer data) {
   auto* request = static_cast<ChooserRequest*>(data);
-  const base2::ProgramTexts& texts = base2::Texts();
+  const platform::ProgramTexts& texts = platform::Texts();
   GtkWidget* dialog = gtk_file_chooser_dialog_new(texts.choose_folder, FindMainWindow(request->owner_title),
                                                   GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, texts.cancel_button,
                                                   GTK_RESPONSE_CANCEL, texts.choose_button, GTK_RESPONSE_ACCEPT, nullptr);

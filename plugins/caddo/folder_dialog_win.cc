@@ -3,8 +3,8 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "base2/program_texts.h"
 #include "folder_dialog.h"
+#include "platform/program_texts.h"
 #include "platform/wide_text_win.h"
 
 namespace caddo {
@@ -17,7 +17,7 @@ std::optional<std::u16string> ChooseFolder(const std::u16string& owner_title) {
   BROWSEINFOW info{};
   info.hwndOwner = owner;
   info.pszDisplayName = display_name;
-  std::wstring instruction = platform::Utf8ToWide(base2::Texts().choose_folder);
+  std::wstring instruction = platform::Utf8ToWide(platform::Texts().choose_folder);
   info.lpszTitle = instruction.c_str();
   info.ulFlags = BIF_RETURNFSANCESTORS;
   std::optional<std::u16string> chosen;

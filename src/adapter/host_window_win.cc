@@ -1,7 +1,7 @@
 #include "adapter/host_window_win.h"
 
 #include "adapter/edge_guard.h"
-#include "base2/program_texts.h"
+#include "platform/program_texts.h"
 #include "platform/wide_text_win.h"
 
 namespace Qor {
@@ -26,7 +26,7 @@ void DropEvents(HWND window, Events* events) {
 }
 
 void ShowMessage(HWND window, int command) {
-  const base2::ProgramTexts& texts = base2::Texts();
+  const platform::ProgramTexts& texts = platform::Texts();
   auto show = [window](const char* text, const char* caption, UINT icon) {
     MessageBoxW(window, platform::Utf8ToWide(text).c_str(), platform::Utf8ToWide(caption).c_str(), icon);
   };

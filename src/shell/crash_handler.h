@@ -2,7 +2,7 @@
 #define QOR_SHELL_CRASH_HANDLER_H_
 
 // What happens when a thread of this process fails: the user is told
-// base2::Texts().crash_message ("程序出现运行故障，请关闭后重新启动！"), a dump or crash report is
+// platform::Texts().crash_message ("程序出现运行故障，请关闭后重新启动！"), a dump or crash report is
 // written, and the process ends. Windows: a top-level exception filter and a
 // full-memory dump to C:\dumpfile.dmp. Linux: handlers for the fatal signals
 // on an alternate stack, a report (signal, address, backtrace) in

@@ -16,10 +16,10 @@
 #include <thread>
 
 #include "base2/file_path.h"
-#include "base2/program_texts.h"
 #include "base2/string_util.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
+#include "platform/program_texts.h"
 
 namespace shell {
 namespace {
@@ -179,8 +179,8 @@ int MaybeShowCrashMessage(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], kShowMessageArgument) != 0) return -1;
   if (!gtk_init_check(nullptr, nullptr)) return 1;
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
-                                             base2::Texts().crash_message);
-  gtk_window_set_title(GTK_WINDOW(dialog), base2::Texts().crash_caption);
+                                             platform::Texts().crash_message);
+  gtk_window_set_title(GTK_WINDOW(dialog), platform::Texts().crash_caption);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);

@@ -3,15 +3,15 @@
 #include <windows.h>
 #include <dbghelp.h>
 
-#include "base2/program_texts.h"
+#include "platform/program_texts.h"
 #include "platform/wide_text_win.h"
 
 namespace shell {
 namespace {
 
 LONG WINAPI ShellCrashFilter(EXCEPTION_POINTERS* exception) {
-  MessageBoxW(nullptr, platform::Utf8ToWide(base2::Texts().crash_message).c_str(),
-              platform::Utf8ToWide(base2::Texts().crash_caption).c_str(),
+  MessageBoxW(nullptr, platform::Utf8ToWide(platform::Texts().crash_message).c_str(),
+              platform::Utf8ToWide(platform::Texts().crash_caption).c_str(),
               MB_OK);
   HANDLE file = CreateFileW(L"C:\\dumpfile.dmp", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr);

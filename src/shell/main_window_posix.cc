@@ -2,9 +2,9 @@
 
 #include "adapter/qor_adapter.h"
 #include "base2/file_path.h"
-#include "base2/program_texts.h"
-#include "platform/paths.h"
 #include "platform/logging.h"
+#include "platform/paths.h"
+#include "platform/program_texts.h"
 #include "shell/main_window.h"
 #include "shell/restore_watch_posix.h"
 #include "shell/shell_settings.h"
@@ -22,8 +22,8 @@ gboolean OnDeleteEvent(GtkWidget* window, GdkEvent*, gpointer) {
     return TRUE;
   }
   GtkWidget* question = gtk_message_dialog_new(GTK_WINDOW(window), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
-                                               GTK_BUTTONS_OK_CANCEL, "%s", base2::Texts().close_question);
-  gtk_window_set_title(GTK_WINDOW(question), base2::Texts().close_caption);
+                                               GTK_BUTTONS_OK_CANCEL, "%s", platform::Texts().close_question);
+  gtk_window_set_title(GTK_WINDOW(question), platform::Texts().close_caption);
   gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_OK);  // as on Windows: OK first
   gint answer = gtk_dialog_run(GTK_DIALOG(question));
   gtk_widget_destroy(question);

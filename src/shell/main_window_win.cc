@@ -1,8 +1,8 @@
 #include <windows.h>
 
 #include "adapter/qor_adapter.h"
-#include "base2/program_texts.h"
 #include "platform/logging.h"
+#include "platform/program_texts.h"
 #include "platform/wide_text_win.h"
 #include "shell/main_window.h"
 #include "shell/shell_settings.h"
@@ -55,8 +55,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
         LOG(INFO) << kCloseIgnoredLine;
         return 0;
       }
-      if (MessageBoxW(window, platform::Utf8ToWide(base2::Texts().close_question).c_str(),
-                      platform::Utf8ToWide(base2::Texts().close_caption).c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+      if (MessageBoxW(window, platform::Utf8ToWide(platform::Texts().close_question).c_str(),
+                      platform::Utf8ToWide(platform::Texts().close_caption).c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
         return 0;
       }
       break;

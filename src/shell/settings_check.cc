@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "base2/file_path.h"
-#include "base2/program_texts.h"
 #include "base2/string_util.h"
 #include "platform/logging.h"
+#include "platform/program_texts.h"
 #include "platform/system_text.h"
 #include "platform/user_language.h"
 #include "shell/shell_settings.h"
@@ -122,13 +122,13 @@ void ReportSettingsProblems() {
 }
 
 void ChooseProgramTexts(const std::string& language) {
-  std::optional<base2::TextLanguage> chosen = base2::ChooseTextLanguage(language, platform::UserLanguage());
+  std::optional<platform::TextLanguage> chosen = platform::ChooseTextLanguage(language, platform::UserLanguage());
   if (!chosen) {
     std::string problem = "Language=\"" + language + "\" is not en or auto: the program's texts stay the design's (Chinese)";
     LOG(WARNING) << "【shell::Settings】" << problem;
     std::fprintf(stderr, "Qor Shell: %s\n", problem.c_str());
   }
-  base2::UseTextLanguage(chosen.value_or(base2::TextLanguage::kDesign));
+  platform::UseTextLanguage(chosen.value_or(platform::TextLanguage::kDesign));
 }
 
 }  // namespace shell

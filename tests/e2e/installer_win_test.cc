@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <string>
 
-#include "base2/program_texts.h"
 #include "adapter/webview2/runtime_texts.h"
 #include "base2/file_path.h"
 #include "platform/paths.h"
+#include "platform/program_texts.h"
 #include "platform/wide_text_win.h"
 #include "shell/main_window.h"
 #include "support/desktop.h"
@@ -90,7 +90,7 @@ TEST(InstallerTest, SilentInstallLifeCycleAndUninstall) {
     PROCESS_INFORMATION process{};
     std::wstring command = L"\"" + platform::Utf8ToWide(folder + "\\shell.exe") + L"\"";
     ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-    EXPECT_TRUE(testsupport::DismissMessageBox(base2::Texts().runtime_caption, 30000));
+    EXPECT_TRUE(testsupport::DismissMessageBox(platform::Texts().runtime_caption, 30000));
     EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -110,7 +110,7 @@ TEST(InstallerTest, SilentInstallLifeCycleAndUninstall) {
   for (int i = 0; i < 300 && !(window && IsWindowVisible(window)); ++i, Sleep(100)) window = FindWindowW(L"SHELL", nullptr);
   ASSERT_NE(window, nullptr);
   PostMessageW(window, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(testsupport::DismissMessageBox(base2::Texts().close_caption, 20000));
+  EXPECT_TRUE(testsupport::DismissMessageBox(platform::Texts().close_caption, 20000));
   EXPECT_EQ(WaitForSingleObject(process.hProcess, 30000), WAIT_OBJECT_0);
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);

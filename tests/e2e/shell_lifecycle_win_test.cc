@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "base2/file_path.h"
-#include "base2/program_texts.h"
+#include "platform/program_texts.h"
 #include "shell/main_window.h"
 #include "support/desktop.h"
 #include "support/program_process_win.h"
@@ -66,7 +66,7 @@ TEST_F(ShellLifecycleTest, WindowFoundSizedAndClosedAfterTheQuestion) {
   EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_CAPTION);
 
   PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(testsupport::DismissMessageBox(base2::Texts().close_caption, 20000));
+  ASSERT_TRUE(testsupport::DismissMessageBox(platform::Texts().close_caption, 20000));
   EXPECT_EQ(WaitExit(), 0u);
 }
 
@@ -102,7 +102,7 @@ TEST_F(ShellLifecycleTest, NoBorderAndFullScreenFrames) {
   EXPECT_EQ(rect.right, desktop.right);
   EXPECT_EQ(rect.bottom, desktop.bottom);
   PostMessageW(window, WM_CLOSE, 0, 0);  // CloseApp "1": ignored, no question
-  EXPECT_FALSE(testsupport::DismissMessageBox(base2::Texts().close_caption, 1500));
+  EXPECT_FALSE(testsupport::DismissMessageBox(platform::Texts().close_caption, 1500));
   EXPECT_EQ(WaitExit(200), static_cast<DWORD>(STILL_ACTIVE));
 }
 

@@ -56,6 +56,8 @@ class ShellProgram {
  public:
   explicit ShellProgram(const std::string& settings, const std::string& home = "\\packages\\e2e\\index.html") {
     fs::copy(fs::u8path(QOR_PROGRAM_DIR), fs::u8path(dir_.path()), fs::copy_options::recursive);
+    // Not the logs of someone's run of the built program: each copy's log is its own.
+    fs::remove_all(fs::u8path(dir_.Child("logs")));
     fs::create_directories(fs::u8path(dir_.Child("logs")));
     fs::create_directories(fs::u8path(dir_.Child("packages/e2e")));
     testsupport::WriteFile(dir_.Child("packages/e2e/index.html"), kPage);

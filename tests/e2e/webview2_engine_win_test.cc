@@ -17,8 +17,8 @@
 
 #include "adapter/webview2/page_messages.h"
 #include "adapter/webview2/runtime_texts.h"
-#include "base2/program_texts.h"
 #include "base2/file_path.h"
+#include "platform/program_texts.h"
 #include "platform/wide_text_win.h"
 #include "shell/main_window.h"
 #include "support/desktop.h"
@@ -388,7 +388,7 @@ TEST_F(WebView2EngineTest, ABusyPageIsLeftToFinish) {
   WaitRecord("navigate 0");
   for (int report = 0; report < 3; ++report) Command("crash 0 2");
   EXPECT_TRUE(WaitLog("the page's process stopped answering"));
-  EXPECT_FALSE(testsupport::DismissMessageBox(base2::Texts().crash_caption, 1500));
+  EXPECT_FALSE(testsupport::DismissMessageBox(platform::Texts().crash_caption, 1500));
   EXPECT_FALSE(RecordHas("reload"));
   EXPECT_EQ(LogCount("stopped answering"), 1u);
 }
@@ -435,7 +435,7 @@ TEST_F(WebView2EngineTest, StartUpFailuresNameTheirCause) {
     SetEnvironmentVariableA("QOR_STANDIN_ENVIRONMENT_RESULT", c.result);
     Start();
     SetEnvironmentVariableA("QOR_STANDIN_ENVIRONMENT_RESULT", nullptr);
-    EXPECT_EQ(testsupport::DismissMessageBox(base2::Texts().runtime_caption, c.message ? 20000 : 2000), c.message);
+    EXPECT_EQ(testsupport::DismissMessageBox(platform::Texts().runtime_caption, c.message ? 20000 : 2000), c.message);
     EXPECT_NE(WaitExit(), static_cast<DWORD>(STILL_ACTIVE));
     EXPECT_TRUE(WaitLog(c.logged));
     process_.End();
@@ -497,7 +497,7 @@ TEST_F(WebView2EngineTest, DownloadsAndPageCrashesAreTold) {
 
   Command("crash 0 1");  // the page's process ended
   EXPECT_EQ(WaitRecord("reload"), "reload 0");
-  EXPECT_TRUE(testsupport::DismissMessageBox(base2::Texts().crash_caption, 20000));
+  EXPECT_TRUE(testsupport::DismissMessageBox(platform::Texts().crash_caption, 20000));
   EXPECT_TRUE(WaitLog("the page's process ended; reloading"));
 }
 
@@ -542,7 +542,7 @@ TEST_F(WebView2EngineTest, ClosedAfterTheQuestionClosesTheBrowser) {
   HWND window = FindWindowW(L"SHELL", nullptr);
   ASSERT_NE(window, nullptr);
   PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(testsupport::DismissMessageBox(base2::Texts().close_caption, 20000));
+  ASSERT_TRUE(testsupport::DismissMessageBox(platform::Texts().close_caption, 20000));
   EXPECT_EQ(WaitExit(), 0u);
   EXPECT_TRUE(RecordHas("close 0"));
 }
@@ -555,7 +555,7 @@ TEST_F(WebView2EngineTest, MissingLoaderOrRuntimeIsOneMessageAndAnEnd) {
     Install(loader);
     if (loader.empty()) fs::remove(fs::u8path(dir_.Child("WebView2Loader.dll")));
     Start();
-    EXPECT_TRUE(testsupport::DismissMessageBox(base2::Texts().runtime_caption, 30000));
+    EXPECT_TRUE(testsupport::DismissMessageBox(platform::Texts().runtime_caption, 30000));
     EXPECT_NE(WaitExit(), static_cast<DWORD>(STILL_ACTIVE));
     EXPECT_TRUE(WaitLog(loader.empty() ? "no browser engine: WebView2Loader.dll is missing"
                                        : "no browser engine: environment not created"));

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "base2/program_texts.h"
 #include "platform/logging.h"
+#include "platform/program_texts.h"
 #include "shell/crash_handler.h"
 #include "support/child_process.h"
 #include "support/desktop.h"
@@ -74,7 +74,7 @@ Outcome RunFailing(const std::string& what) {
   std::string log = temp.Child("day.log");
   auto child = testsupport::ChildProcess::Start("failing_process", {what, log});
   Outcome outcome;
-  outcome.message_shown = what != "file_size_limit" && testsupport::DismissMessageBox(base2::Texts().crash_caption, 30000);
+  outcome.message_shown = what != "file_size_limit" && testsupport::DismissMessageBox(platform::Texts().crash_caption, 30000);
   outcome.exit_code = child->Wait();
   outcome.report = testsupport::ReadFile(testsupport::CrashReportPath());
   outcome.log = testsupport::ReadFile(log);
@@ -103,7 +103,7 @@ TEST(CrashHandlerPosixTest, TwoThreadsFailingAtOnceGiveOneWholeReportAndOneMessa
     EXPECT_TRUE(testsupport::LooksLikeCrashReport(outcome.report)) << outcome.report;
     EXPECT_GT(outcome.report.size(), 200u) << outcome.report;  // the backtrace is there
     EXPECT_EQ(outcome.log.find("was replaced"), std::string::npos) << outcome.log;
-    EXPECT_FALSE(testsupport::DismissMessageBox(base2::Texts().crash_caption, 500)) << "a second message";
+    EXPECT_FALSE(testsupport::DismissMessageBox(platform::Texts().crash_caption, 500)) << "a second message";
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "base2/program_texts.h"
+#include "platform/program_texts.h"
 #include "support/child_process.h"
 #include "support/desktop.h"
 #include "support/log_capture.h"
@@ -31,7 +31,7 @@ TEST_P(CrashHandlerTest, FailureShowsTheMessageAndLeavesADump) {
   std::filesystem::remove(std::filesystem::u8path(testsupport::CrashReportPath()), ignored);
   auto child = testsupport::ChildProcess::Start("crashing_process", {GetParam()});
   ASSERT_TRUE(child);
-  EXPECT_TRUE(testsupport::DismissMessageBox(base2::Texts().crash_caption, 30000));
+  EXPECT_TRUE(testsupport::DismissMessageBox(platform::Texts().crash_caption, 30000));
   EXPECT_NE(child->Wait(), 0);
   EXPECT_TRUE(testsupport::LooksLikeCrashReport(testsupport::ReadFile(testsupport::CrashReportPath())));
 }

@@ -39,7 +39,8 @@ bool DismissMessageBox(const std::string& caption, int timeout_ms) {
   std::wstring title = platform::Utf8ToWide(caption);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (HWND box = FindWindowW(nullptr, title.c_str())) {
+    // A message box's own class: another window may bear a caption as plain as "Close".
+    if (HWND box = FindWindowW(L"#32770", title.c_str())) {
       // The box is found as soon as it has its caption, which can be before
       // its loop takes clicks: click OK until the box is gone.
       while (IsWindow(box) && std::chrono::steady_clock::now() < deadline) {

@@ -16,11 +16,11 @@
 #include "adapter/webkit/response_parameters.h"
 #include "adapter/webkit/user_messages.h"
 #include "adapter/webkit/webkit_engine_posix.h"
-#include "base2/program_texts.h"
 #include "base2/file_path.h"
 #include "base2/text_convert.h"
 #include "platform/append_file.h"
 #include "platform/logging.h"
+#include "platform/program_texts.h"
 
 namespace Qor {
 namespace Adapter {
@@ -262,7 +262,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   }
   void ShowNotice(int browser, Notice notice) override {
     bool crashed = notice == Notice::kPageCrashed;
-    const base2::ProgramTexts& texts = base2::Texts();
+    const platform::ProgramTexts& texts = platform::Texts();
     const char* text = crashed                                 ? texts.crash_message
                        : notice == Notice::kDownloadComplete ? texts.download_complete
                                                              : texts.download_failed;

@@ -8,7 +8,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "base2/program_texts.h"
+#include "platform/program_texts.h"
 #include "platform/wide_text_win.h"
 
 namespace Qor {
@@ -96,7 +96,7 @@ std::string WebErrorText(COREWEBVIEW2_WEB_ERROR_STATUS status) {
 std::string StartFailureText(HRESULT result, const std::string& data_folder) {
   // The codes CreateCoreWebView2EnvironmentWithOptions and
   // CreateCoreWebView2Controller document.
-  const base2::ProgramTexts& texts = base2::Texts();
+  const platform::ProgramTexts& texts = platform::Texts();
   switch (result) {
     case E_ABORT:
       return std::string();

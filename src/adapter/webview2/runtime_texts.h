@@ -2,7 +2,7 @@
 #define QOR_ADAPTER_WEBVIEW2_RUNTIME_TEXTS_H_
 
 // Where the Windows program finds its engine, and where the user gets it
-// (the texts it shows are base2::Texts()'s).
+// (the texts it shows are platform::Texts()'s).
 namespace Qor {
 namespace Adapter {
 

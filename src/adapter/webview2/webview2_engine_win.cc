@@ -30,10 +30,10 @@
 #include "adapter/webview2/runtime_texts.h"
 #include "adapter/webview2/ui_task_queue_win.h"
 #include "base2/file_path.h"
-#include "base2/program_texts.h"
 #include "base2/text_convert.h"
 #include "platform/guid.h"
 #include "platform/logging.h"
+#include "platform/program_texts.h"
 #include "platform/wide_text_win.h"
 
 namespace Qor {
@@ -94,7 +94,7 @@ class WebView2Engine : public BrowserEngine {
     // it must hear when the main window moves.
     SetWindowSubclass(main_window_, &MainWindowSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
     if (!create_environment_) {
-      Fail(loader_ ? base2::Texts().loader_broken : base2::Texts().loader_missing, loader_ ? "the loader has no environment export"
+      Fail(loader_ ? platform::Texts().loader_broken : platform::Texts().loader_missing, loader_ ? "the loader has no environment export"
                                                                       : "WebView2Loader.dll is missing");
       return;
     }
@@ -198,7 +198,7 @@ class WebView2Engine : public BrowserEngine {
     PostToUiThread([this, message] {
       if (!message.empty()) {
         MessageBoxW(main_window_, platform::Utf8ToWide(message).c_str(),
-                    platform::Utf8ToWide(base2::Texts().runtime_caption).c_str(), MB_ICONERROR);
+                    platform::Utf8ToWide(platform::Texts().runtime_caption).c_str(), MB_ICONERROR);
       }
       QuitMessageLoop();
     });

@@ -1,10 +1,10 @@
-#include "base2/program_texts.h"
+#include "platform/program_texts.h"
 
 #include <atomic>
 
 #include "platform/user_language.h"
 
-namespace base2 {
+namespace platform {
 namespace {
 
 // How the program tells the modules it loads (each with its own copy of
@@ -83,17 +83,17 @@ std::optional<TextLanguage> ChooseTextLanguage(const std::string& setting, const
 }
 
 void UseTextLanguage(TextLanguage language) {
-  platform::SetProcessValue(kLanguageVariable, language == TextLanguage::kEnglish ? "en" : "zh");
+  SetProcessValue(kLanguageVariable, language == TextLanguage::kEnglish ? "en" : "zh");
   g_texts.store(&TextsIn(language));
 }
 
 const ProgramTexts& Texts() {
   const ProgramTexts* texts = g_texts.load();
   if (!texts) {
-    texts = &TextsIn(platform::ProcessValue(kLanguageVariable) == "en" ? TextLanguage::kEnglish : TextLanguage::kDesign);
+    texts = &TextsIn(ProcessValue(kLanguageVariable) == "en" ? TextLanguage::kEnglish : TextLanguage::kDesign);
     g_texts.store(texts);
   }
   return *texts;
 }
 
-}  // namespace base2
+}  // namespace platform

@@ -1,5 +1,5 @@
-#ifndef QOR_BASE2_PROGRAM_TEXTS_H_
-#define QOR_BASE2_PROGRAM_TEXTS_H_
+#ifndef QOR_PLATFORM_PROGRAM_TEXTS_H_
+#define QOR_PLATFORM_PROGRAM_TEXTS_H_
 
 // Every text the program itself shows the user: the close question, fault
 // and download messages, the folder chooser, the browser runtime's notices.
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace base2 {
+namespace platform {
 
 struct ProgramTexts {
   const char* close_question;
@@ -49,6 +49,6 @@ void UseTextLanguage(TextLanguage language);
 // The texts chosen (the design's until a choice is made).
 const ProgramTexts& Texts();
 
-}  // namespace base2
+}  // namespace platform
 
-#endif  // QOR_BASE2_PROGRAM_TEXTS_H_
+#endif  // QOR_PLATFORM_PROGRAM_TEXTS_H_

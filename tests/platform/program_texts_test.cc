@@ -1,10 +1,10 @@
-#include "base2/program_texts.h"
+#include "platform/program_texts.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/user_language.h"
 
-namespace base2 {
+namespace platform {
 namespace {
 
 TEST(ProgramTextsTest, LanguageChoosesTheTexts) {
@@ -52,4 +52,4 @@ TEST(ProgramTextsTest, TheChoiceReachesModulesThroughTheEnvironment) {
 }
 
 }  // namespace
-}  // namespace base2
+}  // namespace platform
