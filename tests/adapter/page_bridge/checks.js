@@ -116,7 +116,13 @@
     });
   });
   check('no bridge for another origin or a document without an address', function () {
-    return wait(300).then(function () {
+    // Each of the three frames reports once it has loaded: up to three seconds.
+    var reported = function (left) {
+      return frameMessages.length >= 3 || left <= 0 ? Promise.resolve() : wait(100).then(function () {
+        return reported(left - 100);
+      });
+    };
+    return reported(3000).then(function () {
       var seen = frameMessages.map(function (d) { return d.frame + '=' + d.cef; }).sort().join(',');
       expect('frames', seen, 'foreign=undefined,sandboxed=undefined,srcdoc=undefined');
     });
