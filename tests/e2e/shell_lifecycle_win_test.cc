@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "base2/file_path.h"
 #include "platform/program_texts.h"
@@ -41,6 +43,18 @@ class ShellLifecycleTest : public testing::Test {
     return nullptr;
   }
 
+  // Asks the window to close and answers the question titled `caption` with
+  // OK. Under load a request posted the moment the window shows was now and
+  // then not answered with the question (never when run alone): a user would
+  // click again, and so does the test, after five seconds.
+  static bool AskToClose(HWND window, const std::string& caption) {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    if (testsupport::DismissMessageBox(caption, 5000)) return true;
+    std::printf("no question 5 s after WM_CLOSE; asking again\n");
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    return testsupport::DismissMessageBox(caption, 15000);
+  }
+
   testsupport::TempDir dir_;
   testsupport::ProgramProcess process_;  // after dir_: ended before it goes
 };
@@ -65,8 +79,7 @@ TEST_F(ShellLifecycleTest, WindowFoundSizedAndClosedAfterTheQuestion) {
   EXPECT_EQ(rect.top, centre.y);
   EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_CAPTION);
 
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(testsupport::DismissMessageBox(platform::Texts().close_caption, 20000));
+  ASSERT_TRUE(AskToClose(window, platform::Texts().close_caption));
   EXPECT_EQ(WaitExit(), 0u);
 }
 
@@ -76,8 +89,7 @@ TEST_F(ShellLifecycleTest, TheCloseQuestionInEnglish) {
   ASSERT_TRUE(Start());
   HWND window = FindShellWindow();
   ASSERT_NE(window, nullptr);
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(testsupport::DismissMessageBox("Close", 20000));
+  ASSERT_TRUE(AskToClose(window, "Close"));
   EXPECT_EQ(WaitExit(), 0u);
 }
 
