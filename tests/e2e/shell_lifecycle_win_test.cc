@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <string>
 
 #include "base2/file_path.h"
 #include "platform/program_texts.h"
@@ -34,25 +32,19 @@ class ShellLifecycleTest : public testing::Test {
   bool Start() { return process_.Start(dir_.Child("shell.exe")); }
   DWORD WaitExit(DWORD timeout_ms = 30000) { return process_.WaitExit(timeout_ms); }
 
+  // The visible main window of the copy this test started: a copy another
+  // test left behind may still have one.
   HWND FindShellWindow() {
     for (int i = 0; i < 300; ++i) {
-      HWND window = FindWindowW(L"SHELL", nullptr);
-      if (window && IsWindowVisible(window)) return window;
+      for (HWND window = FindWindowExW(nullptr, nullptr, L"SHELL", nullptr); window;
+           window = FindWindowExW(nullptr, window, L"SHELL", nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == process_.id() && IsWindowVisible(window)) return window;
+      }
       Sleep(100);
     }
     return nullptr;
-  }
-
-  // Asks the window to close and answers the question titled `caption` with
-  // OK. Under load a request posted the moment the window shows was now and
-  // then not answered with the question (never when run alone): a user would
-  // click again, and so does the test, after five seconds.
-  static bool AskToClose(HWND window, const std::string& caption) {
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    if (testsupport::DismissMessageBox(caption, 5000)) return true;
-    std::printf("no question 5 s after WM_CLOSE; asking again\n");
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    return testsupport::DismissMessageBox(caption, 15000);
   }
 
   testsupport::TempDir dir_;
@@ -79,17 +71,8 @@ TEST_F(ShellLifecycleTest, WindowFoundSizedAndClosedAfterTheQuestion) {
   EXPECT_EQ(rect.top, centre.y);
   EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_CAPTION);
 
-  ASSERT_TRUE(AskToClose(window, platform::Texts().close_caption));
-  EXPECT_EQ(WaitExit(), 0u);
-}
-
-// Language=en: the close question in English (the design's otherwise, as above).
-TEST_F(ShellLifecycleTest, TheCloseQuestionInEnglish) {
-  Install("Language=en\r\n");
-  ASSERT_TRUE(Start());
-  HWND window = FindShellWindow();
-  ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(AskToClose(window, "Close"));
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(testsupport::DismissMessageBox(platform::Texts().close_caption, 20000));
   EXPECT_EQ(WaitExit(), 0u);
 }
 

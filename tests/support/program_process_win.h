@@ -21,6 +21,8 @@ class ProgramProcess {
   DWORD WaitExit(DWORD timeout_ms = 30000);
   // Ends it if it runs and lets go of it; Start may then start it anew.
   void End();
+  // Its process id (0 before Start).
+  DWORD id() const { return info_.dwProcessId; }
 
  private:
   PROCESS_INFORMATION info_{};
