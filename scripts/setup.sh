@@ -13,14 +13,14 @@ set -euo pipefail
 run_packages=(
   build-essential cmake ninja-build pkg-config nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libxrandr-dev libasound2-dev
-  zlib1g-dev libgcrypt20-dev fonts-wqy-microhei xvfb xauth
+  zlib1g-dev libdeflate-dev libgcrypt20-dev fonts-wqy-microhei xvfb xauth
 )
 
 native_packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   nlohmann-json3-dev googletest libgtest-dev libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libxrandr-dev libasound2-dev
-  zlib1g-dev libgcrypt20-dev
+  zlib1g-dev libdeflate-dev libgcrypt20-dev
   xvfb xauth x11-utils xdotool openbox locales
   # automation of the program by WebDriver, and the documented client
   webkit2gtk-driver python3-selenium

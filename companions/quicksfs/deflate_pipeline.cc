@@ -5,13 +5,14 @@
 #include <algorithm>
 
 #include "common/native_file.h"
+#include "whole_deflate.h"
 
 namespace quicksfs {
 namespace {
 
 constexpr uint32_t kDictionarySize = 32 * 1024;
 
-// A worker's deflate stream and its open file, kept across jobs.
+// A worker's compressors and its open file, kept across jobs.
 class ChunkCompressor {
  public:
   ChunkCompressor() { ok_ = deflateInit2(&stream_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
@@ -26,9 +27,14 @@ class ChunkCompressor {
     input_.resize(dictionary + job.length);
     size_t got = 0;
     if (!file_.ReadAt(job.offset - dictionary, &input_[0], input_.size(), &got) || got != input_.size()) return result;
-    const Bytef* data = reinterpret_cast<const Bytef*>(input_.data());
-    result.crc = static_cast<uint32_t>(crc32(0, data + dictionary, job.length));
+    result.length = job.length;
+    result.crc = Crc32(0, input_.data() + dictionary, job.length);
+    if (job.offset == 0 && job.last) {
+      result.ok = whole_.Deflate(input_.data(), job.length, &result.deflated);
+      return result;
+    }
 
+    const Bytef* data = reinterpret_cast<const Bytef*>(input_.data());
     deflateReset(&stream_);
     if (dictionary > 0 && deflateSetDictionary(&stream_, data, dictionary) != Z_OK) return result;
     result.deflated.resize(deflateBound(&stream_, job.length) + 16);
@@ -51,6 +57,7 @@ class ChunkCompressor {
     return file_.OpenRead(path);
   }
 
+  WholeDeflater whole_;
   z_stream stream_ = {};
   bool ok_ = false;
   companion::File file_;
@@ -63,6 +70,17 @@ class ChunkCompressor {
 unsigned WorkerThreads() {
   unsigned cores = std::thread::hardware_concurrency();
   return std::max(1u, std::min(cores, 8u));
+}
+
+void DeflatePipeline::AddJobs(const std::string* path, uint64_t size, std::vector<ChunkJob>* jobs) {
+  if (size <= kWholeDeflateLimit) {
+    jobs->push_back({path, 0, static_cast<uint32_t>(size), true});
+    return;
+  }
+  for (uint64_t at = 0; at < size; at += kChunkSize) {
+    uint64_t left = size - at;
+    jobs->push_back({path, at, static_cast<uint32_t>(std::min<uint64_t>(left, kChunkSize)), left <= kChunkSize});
+  }
 }
 
 DeflatePipeline::DeflatePipeline(std::vector<ChunkJob> jobs, unsigned threads)
@@ -87,6 +105,7 @@ bool DeflatePipeline::Next(ChunkResult* result) {
   result_ready_.wait(lock, [&] { return ready_[slot]; });
   *result = std::move(slots_[slot]);
   ready_[slot] = false;
+  in_flight_ -= jobs_[next_result_].length;
   ++next_result_;
   job_wanted_.notify_all();
   return true;
@@ -99,10 +118,13 @@ void DeflatePipeline::Work() {
     {
       std::unique_lock<std::mutex> lock(mutex_);
       job_wanted_.wait(lock, [&] {
-        return stopping_ || next_job_ >= jobs_.size() || next_job_ < next_result_ + window_;
+        return stopping_ || next_job_ >= jobs_.size() ||
+               (next_job_ < next_result_ + window_ &&
+                (in_flight_ == 0 || in_flight_ + jobs_[next_job_].length <= kInFlightBytes));
       });
       if (stopping_ || next_job_ >= jobs_.size()) return;
       index = next_job_++;
+      in_flight_ += jobs_[index].length;
     }
     ChunkResult result = compressor.Compress(jobs_[index]);
     {

@@ -10,10 +10,12 @@
 
 namespace quicksfs {
 
-// One piece of one file to compress. A file's pieces form one raw deflate
-// stream: every piece but the last ends on a byte boundary (a sync flush) and
-// the next is compressed with the 32 KiB before it as its dictionary, so
-// pieces compress in parallel and still concatenate into one valid stream.
+// One piece of one file to compress, or the whole file (offset 0 and last),
+// which WholeDeflater compresses. A larger file's pieces form one raw
+// deflate stream made by zlib: every piece but the last ends on a byte
+// boundary (a sync flush) and the next is compressed with the 32 KiB before
+// it as its dictionary, so pieces compress in parallel and still
+// concatenate into one valid stream.
 struct ChunkJob {
   const std::string* path;
   uint64_t offset;
@@ -23,12 +25,13 @@ struct ChunkJob {
 
 struct ChunkResult {
   bool ok = false;
+  uint32_t length = 0;  // of the input
   uint32_t crc = 0;
   std::string deflated;
 };
 
 // Compresses jobs on worker threads and hands the results back in job order,
-// with at most a few chunks in memory at a time.
+// with at most a few jobs and kInFlightBytes of input in memory at a time.
 class DeflatePipeline {
  public:
   DeflatePipeline(std::vector<ChunkJob> jobs, unsigned threads);
@@ -40,6 +43,10 @@ class DeflatePipeline {
   bool Next(ChunkResult* result);
 
   static constexpr uint32_t kChunkSize = 1u << 20;
+  static constexpr uint64_t kInFlightBytes = 64u << 20;
+
+  // The jobs that pack `size` bytes of one file, starting at `at`.
+  static void AddJobs(const std::string* path, uint64_t size, std::vector<ChunkJob>* jobs);
 
  private:
   void Work();
@@ -53,6 +60,7 @@ class DeflatePipeline {
   std::condition_variable result_ready_;
   size_t next_job_ = 0;
   size_t next_result_ = 0;
+  uint64_t in_flight_ = 0;  // input bytes of jobs taken and not yet handed back
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

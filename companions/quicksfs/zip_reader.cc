@@ -12,6 +12,7 @@
 #include "common/worker_threads.h"
 #include "deflate_pipeline.h"
 #include "quicksfs.h"
+#include "whole_deflate.h"
 #include "zip_format.h"
 
 namespace quicksfs {
@@ -41,12 +42,15 @@ std::map<uint16_t, std::string> ExtraFields(const std::string& extra) {
 // that replaces `target` only when everything matched.
 class EntryWriter {
  public:
-  EntryWriter(const companion::File& archive, const ZipReader::Entry& entry) : archive_(archive), entry_(entry) {}
+  EntryWriter(const companion::File& archive, const ZipReader::Entry& entry, WholeInflater* whole)
+      : archive_(archive), entry_(entry), whole_(whole) {}
 
   int WriteTo(const std::string& target, uint64_t data_offset) {
     companion::PendingFile out(target);
     if (!out.Create()) return QSFS_E_IO;
-    int code = entry_.method == kMethodStored ? Copy(out.file(), data_offset) : Inflate(out.file(), data_offset);
+    int code = entry_.method == kMethodStored ? Copy(out.file(), data_offset)
+               : InMemory()                   ? InflateWhole(out.file(), data_offset)
+                                              : Inflate(out.file(), data_offset);
     if (code != QSFS_OK) return code;
     if (written_ != entry_.size || crc_ != entry_.crc) return QSFS_E_CHECKSUM;
     if (!out.file().Truncate(entry_.size) || !out.Commit(false)) return QSFS_E_IO;
@@ -63,6 +67,30 @@ class EntryWriter {
       if (!ReadExactly(archive_, at + done, length, &block)) return QSFS_E_CORRUPT;
       if (!Output(out, block.data(), length)) return QSFS_E_IO;
       done += length;
+    }
+    return QSFS_OK;
+  }
+
+  // Small entries are inflated in one call. Deflate grows data by at most
+  // 5 bytes in 16 KiB, so more compressed bytes than that are damage that
+  // the stream reader is left to report.
+  bool InMemory() const {
+    return entry_.size <= kWholeInflateLimit && entry_.compressed <= entry_.size + entry_.size / 1024 + 64;
+  }
+
+  int InflateWhole(const companion::File& out, uint64_t at) {
+    std::string input, output(static_cast<size_t>(entry_.size), '\0');
+    if (!ReadExactly(archive_, at, static_cast<size_t>(entry_.compressed), &input)) return QSFS_E_CORRUPT;
+    switch (whole_->Inflate(input.data(), input.size(), &output[0], output.size())) {
+      case InflateResult::kOk:
+        break;
+      case InflateResult::kWrongSize:
+        return QSFS_E_CHECKSUM;
+      case InflateResult::kBadData:
+        return QSFS_E_CORRUPT;
+    }
+    for (size_t done = 0; done < output.size(); done += kBlock) {
+      if (!Output(out, output.data() + done, std::min(kBlock, output.size() - done))) return QSFS_E_IO;
     }
     return QSFS_OK;
   }
@@ -102,7 +130,7 @@ class EntryWriter {
   // Writes a block; runs of zeros are skipped, which leaves a hole in the
   // file (read back as zeros) instead of writing them.
   bool Output(const companion::File& out, const char* data, size_t length) {
-    crc_ = static_cast<uint32_t>(crc32(crc_, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(length)));
+    crc_ = Crc32(crc_, data, length);
     bool zeros = std::all_of(data, data + length, [](char c) { return c == 0; });
     if (!zeros && !out.WriteAt(written_, data, length)) return false;
     written_ += length;
@@ -111,6 +139,7 @@ class EntryWriter {
 
   const companion::File& archive_;
   const ZipReader::Entry& entry_;
+  WholeInflater* whole_;
   uint64_t written_ = 0;
   uint32_t crc_ = 0;
 };
@@ -317,6 +346,7 @@ int ZipReader::ExtractAll(const std::string& folder) const {
   std::atomic<int> failure{QSFS_OK};
   auto work = [&] {
     companion::File own;
+    WholeInflater inflater;
     if (!own.OpenRead(path_)) {
       failure = QSFS_E_IO;
       return;
@@ -337,7 +367,7 @@ int ZipReader::ExtractAll(const std::string& folder) const {
         if (data > file_size_ || planned.entry->compressed > file_size_ - data) {
           code = QSFS_E_CORRUPT;
         } else {
-          code = EntryWriter(own, *planned.entry).WriteTo(target, data);
+          code = EntryWriter(own, *planned.entry, &inflater).WriteTo(target, data);
         }
       }
       if (code == QSFS_OK) {

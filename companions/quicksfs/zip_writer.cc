@@ -6,6 +6,7 @@
 
 #include "deflate_pipeline.h"
 #include "quicksfs.h"
+#include "whole_deflate.h"
 #include "zip_format.h"
 
 namespace quicksfs {
@@ -90,12 +91,8 @@ bool ZipWriter::Collect(const std::string& folder, std::vector<Item>* items) {
 int ZipWriter::WriteItems(const std::vector<Item>& items) {
   std::vector<ChunkJob> jobs;
   for (const Item& item : items) {
-    if (item.status.kind != companion::Kind::kFile) continue;
-    for (uint64_t at = 0; at < item.status.size; at += DeflatePipeline::kChunkSize) {
-      uint64_t left = item.status.size - at;
-      uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(left, DeflatePipeline::kChunkSize));
-      jobs.push_back({&item.path, at, length, left <= DeflatePipeline::kChunkSize});
-    }
+    if (item.status.kind == companion::Kind::kFile && item.status.size > 0)
+      DeflatePipeline::AddJobs(&item.path, item.status.size, &jobs);
   }
   DeflatePipeline pipeline(std::move(jobs), WorkerThreads());
 
@@ -113,8 +110,7 @@ int ZipWriter::WriteItems(const std::vector<Item>& items) {
         if (!companion::ReadSymbolicLink(item.path, &link_target)) return QSFS_E_IO;
         record.external = (kUnixLink | 0777) << 16;
         record.size = record.compressed = link_target.size();
-        record.crc = static_cast<uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(link_target.data()), static_cast<uInt>(link_target.size())));
+        record.crc = Crc32(0, link_target.data(), link_target.size());
         break;
       default:
         record.external = (kUnixFile | (item.status.unix_mode & 07777)) << 16;
@@ -133,10 +129,9 @@ int ZipWriter::WriteItems(const std::vector<Item>& items) {
       while (done < record.size) {
         ChunkResult chunk;
         if (!pipeline.Next(&chunk) || !chunk.ok) return QSFS_E_IO;
-        uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(record.size - done, DeflatePipeline::kChunkSize));
-        crc = static_cast<uint32_t>(crc32_combine(crc, chunk.crc, static_cast<z_off_t>(length)));
+        crc = static_cast<uint32_t>(crc32_combine(crc, chunk.crc, static_cast<z_off_t>(chunk.length)));
         if (!Write(chunk.deflated)) return QSFS_E_IO;
-        done += length;
+        done += chunk.length;
       }
       record.crc = crc;
       record.compressed = offset_ - data_start;
@@ -159,7 +154,7 @@ bool ZipWriter::WriteStoredFrom(const std::string& path, Record* record, uint64_
     size_t want = static_cast<size_t>(std::min<uint64_t>(record->size - done, buffer.size()));
     size_t got = 0;
     if (!in.ReadAt(done, &buffer[0], want, &got) || got != want) return false;
-    crc = static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(got)));
+    crc = Crc32(crc, buffer.data(), got);
     if (!Write(buffer.substr(0, got))) return false;
     done += got;
   }

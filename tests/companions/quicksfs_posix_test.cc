@@ -11,6 +11,7 @@
 
 #include "companion_libraries.h"
 #include "support/temp_dir.h"
+#include "whole_deflate.h"
 
 namespace {
 
@@ -43,17 +44,31 @@ Tree ChineseTree() {
           {"目录/子目录/", ""}};
 }
 
+// A file too large to deflate whole is deflated in pieces that must join
+// into one stream other tools read.
+std::string TextLargerThanOneWholeDeflate() {
+  std::string text;
+  for (int line = 0; text.size() <= quicksfs::kWholeDeflateLimit + (3u << 19); ++line)
+    text += "line " + std::to_string(line) + " of a long text\n";
+  return text;
+}
+
 TEST(QuickSfsPosixTest, OurPackagesOpenInInfoZipAndPython) {
   TempDir temp;
-  WriteTree(temp.Child("src"), ChineseTree());
+  Tree tree = ChineseTree();
+  tree["目录/长文.txt"] = TextLargerThanOneWholeDeflate();
+  WriteTree(temp.Child("src"), tree);
   ASSERT_EQ(QuickSfs().Pack(temp.Child("ours.zip"), temp.Child("src")), QSFS_OK);
   EXPECT_EQ(Shell("unzip -tq " + Quote(temp.Child("ours.zip")) + " >/dev/null"), 0);
   ASSERT_EQ(Shell("unzip -q " + Quote(temp.Child("ours.zip")) + " -d " + Quote(temp.Child("by-unzip"))), 0);
-  EXPECT_EQ(ReadTree(temp.Child("by-unzip")), ChineseTree());
+  EXPECT_EQ(ReadTree(temp.Child("by-unzip")), tree);
   // Python checks every CRC and extracts with the UTF-8 names.
   std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1])\nassert z.testzip() is None\nz.extractall(sys.argv[2])\n";
   ASSERT_EQ(Python(temp, script, {temp.Child("ours.zip"), temp.Child("by-python")}), 0);
-  EXPECT_EQ(ReadTree(temp.Child("by-python")), ChineseTree());
+  EXPECT_EQ(ReadTree(temp.Child("by-python")), tree);
+  // Our own extraction streams what is too large to inflate in memory.
+  ASSERT_EQ(QuickSfs().Unpack(temp.Child("ours.zip"), temp.Child("by-us")), QSFS_OK);
+  EXPECT_EQ(ReadTree(temp.Child("by-us")), tree);
 }
 
 TEST(QuickSfsPosixTest, PackagesOfInfoZipAndPythonExtract) {

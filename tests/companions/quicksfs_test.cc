@@ -6,6 +6,7 @@
 #include "companion_libraries.h"
 #include "entry_names.h"
 #include "support/temp_dir.h"
+#include "whole_deflate.h"
 #include "zip_format.h"
 
 namespace {
@@ -121,6 +122,37 @@ TEST(QuickSfsTest, RoundTripKeepsNamesContentsEmptyFilesAndFolders) {
   EXPECT_EQ(ReadTree(temp.Child("目标/新")), expected);
   // Nothing but the package beside it: its temporary file is gone.
   EXPECT_EQ(NamesIn(temp.path()).size(), 3u);
+}
+
+// The whole-buffer inflater tells a damaged stream from one of another
+// size; extraction answers the first with QSFS_E_CORRUPT and the second
+// with QSFS_E_CHECKSUM, as its streaming reader does.
+TEST(QuickSfsTest, WholeInflateResults) {
+  const std::string text = CompressibleText(100000);
+  std::string deflated;
+  ASSERT_TRUE(quicksfs::WholeDeflater().Deflate(text.data(), text.size(), &deflated));
+  ASSERT_LT(deflated.size(), text.size() / 4);
+  std::string flipped = deflated;
+  flipped[0] |= 0x06;  // the first block's type becomes the reserved one
+  struct Case {
+    const char* what;
+    std::string input;
+    size_t out_size;
+    quicksfs::InflateResult expected;
+  } cases[] = {
+      {"exact", deflated, text.size(), quicksfs::InflateResult::kOk},
+      {"bytes after the stream", deflated + "tail", text.size(), quicksfs::InflateResult::kOk},
+      {"declared larger", deflated, text.size() + 1, quicksfs::InflateResult::kWrongSize},
+      {"declared smaller", deflated, text.size() - 1, quicksfs::InflateResult::kWrongSize},
+      {"cut", deflated.substr(0, deflated.size() / 2), text.size(), quicksfs::InflateResult::kBadData},
+      {"reserved block type", flipped, text.size(), quicksfs::InflateResult::kBadData},
+  };
+  quicksfs::WholeInflater inflater;
+  for (const Case& c : cases) {
+    std::string out(c.out_size, '\0');
+    EXPECT_EQ(inflater.Inflate(c.input.data(), c.input.size(), &out[0], out.size()), c.expected) << c.what;
+    if (c.expected == quicksfs::InflateResult::kOk) EXPECT_EQ(out, text) << c.what;
+  }
 }
 
 TEST(QuickSfsTest, PackageInsideThePackedFolderDoesNotPackItself) {
