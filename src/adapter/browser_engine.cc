@@ -1,5 +1,6 @@
 #include "adapter/browser_engine.h"
 
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -13,14 +14,45 @@ namespace Qor {
 namespace Adapter {
 
 void BrowserEngine::SendResponse(const std::string& uid, std::u16string_view text) {
-  PostToUiThread([this, uid, text = base2::Utf16ToUtf8(text)] {
-    RequestRouter::Route route = handler_.RouteAnswer(uid);
-    if (route.source) {
-      DeliverToPage(route.source->browser, route.source->document, route.uid, text);
-    } else if (handler_.book().HasMainBrowser()) {
-      DeliverToPage(handler_.book().MainBrowserId(), 0, route.uid, text);
+  {
+    std::lock_guard<std::mutex> lock(answers_mutex_);
+    answers_.push_back([this, uid, text = base2::Utf16ToUtf8(text)] {
+      RequestRouter::Route route = handler_.RouteAnswer(uid);
+      if (route.source) {
+        DeliverToPage(route.source->browser, route.source->document, route.uid, text);
+      } else if (handler_.book().HasMainBrowser()) {
+        DeliverToPage(handler_.book().MainBrowserId(), 0, route.uid, text);
+      }
+    });
+    has_answers_.store(true, std::memory_order_release);
+  }
+  // Whichever comes first delivers it: this task, or a UI thread that is
+  // still waiting for a quick answer.
+  PostToUiThread([this] { DeliverAnswers(); });
+}
+
+void BrowserEngine::DeliverAnswers() {
+  std::deque<std::function<void()>> due;
+  {
+    std::lock_guard<std::mutex> lock(answers_mutex_);
+    due.swap(answers_);
+    has_answers_.store(false, std::memory_order_relaxed);
+  }
+  for (auto& answer : due) answer();
+}
+
+void BrowserEngine::AwaitQuickAnswer() {
+  auto now = std::chrono::steady_clock::now();
+  if (now < no_wait_until_) return;
+  const auto until = now + kQuickAnswerWait;
+  while (!has_answers_.load(std::memory_order_acquire)) {
+    std::this_thread::yield();
+    if (std::chrono::steady_clock::now() >= until) {
+      no_wait_until_ = until + kQuickAnswerPause;
+      return;
     }
-  });
+  }
+  DeliverAnswers();
 }
 
 void BrowserEngine::CloseBrowsers() {
@@ -74,7 +106,9 @@ int BrowserEngine::MainBrowser() const { return handler_.book().MainBrowserId();
 bool BrowserEngine::OnPageRequest(int browser, uint64_t document, const std::string& origin, const std::string& uid,
                                   const std::string& plugin_key, const std::string& action_key, std::u16string args) {
   if (!HasBrowser(browser)) return false;
-  return handler_.OnRequest(uid, plugin_key, action_key, std::move(args), origin, {browser, document});
+  if (!handler_.OnRequest(uid, plugin_key, action_key, std::move(args), origin, {browser, document})) return false;
+  AwaitQuickAnswer();
+  return true;
 }
 
 void BrowserEngine::OnOpenFileRequest(int browser, uint64_t document, const std::string& origin,

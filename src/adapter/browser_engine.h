@@ -1,10 +1,14 @@
 #ifndef QOR_ADAPTER_BROWSER_ENGINE_H_
 #define QOR_ADAPTER_BROWSER_ENGINE_H_
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +66,15 @@ class BrowserEngine {
   // Pop-up windows open at once, at most.
   static constexpr int kMaxPopups = 32;
 
+  // After passing a request on, the UI thread looks this long for its
+  // answer before going back to its loop: a quick module answers within
+  // tens of microseconds, and an answer taken here costs no wake-up of the
+  // loop, which on a small machine is a third of a round trip. A wait that
+  // found nothing turns waiting off for kQuickAnswerPause, so slow modules
+  // cost the UI thread at most a tenth of its time.
+  static constexpr std::chrono::microseconds kQuickAnswerWait{100};
+  static constexpr std::chrono::microseconds kQuickAnswerPause{1000};
+
   // A home page or a loaded address as the engines navigate to it: a local
   // file path ("/..." or "C:\...") becomes a file: URL, anything else stays.
   static std::string AddressOf(const std::string& url);
@@ -84,6 +97,8 @@ class BrowserEngine {
   int MainBrowser() const;
 
   // A page's "Request"; true when it was passed on (see ClientHandler::OnRequest).
+  // A quick module's answer is delivered before this returns (see
+  // kQuickAnswerWait).
   bool OnPageRequest(int browser, uint64_t document, const std::string& origin, const std::string& uid,
                      const std::string& plugin_key, const std::string& action_key, std::u16string args);
   // A page's "OpenFile": the Open dialog, one per browser at a time; the
@@ -153,8 +168,15 @@ class BrowserEngine {
     bool unresponsive_logged = false;    // one line per stall
   };
   int Add(BrowserState state);
+  // Runs the answers that came back so far, in the order they came.
+  void DeliverAnswers();
+  void AwaitQuickAnswer();
 
   ClientHandler& handler_;
+  std::mutex answers_mutex_;
+  std::deque<std::function<void()>> answers_;
+  std::atomic<bool> has_answers_{false};
+  std::chrono::steady_clock::time_point no_wait_until_{};
   std::map<int, BrowserState> browsers_;
   LineBudget refused_popups_{"refused pop-ups"};
   int next_id_ = 1;

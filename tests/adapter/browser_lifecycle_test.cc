@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <set>
+#include <thread>
 
 #include "adapter/browser_engine.h"
 #include "adapter/client_handler.h"
@@ -154,6 +155,26 @@ TEST_F(BrowserLifecycleTest, AnswersGoToTheAskingDocumentAndPushesToTheMainPage)
   engine_.SendResponse("watch", u"late");
   engine_.RunPosted();
   EXPECT_TRUE(Calls().empty());
+}
+
+// A module that answers at once, as the echo module does through the core.
+FakeEngine* g_answering_engine = nullptr;
+void AnswerAtOnce(std::string uid, std::string, std::string, std::u16string args) {
+  g_answering_engine->SendResponse(uid, args);
+}
+
+TEST_F(BrowserLifecycleTest, AQuickAnswerIsDeliveredBeforeTheRequestReturnsOnceAndInOrder) {
+  int main = engine_.OnBrowserCreated(false);
+  ASSERT_TRUE(engine_.OnPageRequest(main, 11, "file", "slow", "echo", "a", u"{}"));
+  Calls();  // the wait for it found nothing
+  g_answering_engine = &engine_;
+  handler_.SetRequestForwarder(&AnswerAtOnce);
+  engine_.SendResponse(g_core_uids[0], u"earlier");  // came back meanwhile
+  std::this_thread::sleep_for(BrowserEngine::kQuickAnswerPause);  // the vain wait's pause is over
+  ASSERT_TRUE(engine_.OnPageRequest(main, 11, "file", "quick", "echo", "a", u"now"));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"deliver 1/11 slow=earlier", "deliver 1/11 quick=now"}));
+  engine_.RunPosted();
+  EXPECT_TRUE(Calls().empty()) << "each answer is delivered once";
 }
 
 TEST_F(BrowserLifecycleTest, FailedLoadsShowTheErrorPageLaterAndOnlyWhenNothingCame) {
