@@ -154,7 +154,7 @@ int SendResponse(const char* uid, const PlnChar* text) {
 int DeliverResponse(const char* uid, const PlnChar* text) { return SendResponse(uid, text); }
 
 void ForwardRequest(std::string uid, std::string plugin_key, std::string action_key, std::u16string args) {
-  if (OnNotifyFunc hook = g_on_notify.load()) hook(uid.c_str(), plugin_key.c_str(), action_key.c_str(), args.c_str());
+  if (OnNotifyFunc hook = g_on_notify.load()) hook(uid.c_str(), plugin_key.c_str(), action_key.c_str(), std::move(args));
 }
 
 }  // namespace Adapter

@@ -31,7 +31,8 @@ constexpr char16_t kAutomationSwitch[] = u"--automation";
 constexpr char16_t kConsoleSwitch[] = u"--console";
 void Configure(const AdapterSettings& settings);
 
-using OnNotifyFunc = void (*)(const char* uid, const char* plugin_key, const char* action_key, const PlnChar* args);
+// `args` is handed over, not copied: a page's arguments can be megabytes.
+using OnNotifyFunc = void (*)(const char* uid, const char* plugin_key, const char* action_key, std::u16string args);
 using UnInitCompletedFunc = void (*)();
 
 // 1 in the browser process once the engine is ready; -1 in a sub-process

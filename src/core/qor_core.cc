@@ -154,10 +154,10 @@ int StopCore() {
   return 1;
 }
 
-void HandleRequest(const char* uid, const char* plugin_key, const char* action_key, const PlnChar* args) {
+void HandleRequest(const char* uid, const char* plugin_key, const char* action_key, std::u16string arguments) {
   std::string key = plugin_key ? plugin_key : "";
   std::string action = action_key ? action_key : "";
-  std::u16string arguments(base2::Utf16View(args));
+  arguments.resize(base2::Utf16LengthWithin(arguments.data(), arguments.size()));
   if (RunsOnCallingThread(key, action)) {
     QorCore::GetInstance().SynNotify(uid ? uid : "", key, action, std::move(arguments));
     return;

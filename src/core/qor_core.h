@@ -58,10 +58,11 @@ int StartCore();
 // Drops every later answer; running and queued requests go on. Returns 1.
 int StopCore();
 
-// The request entry of the browser side (UTF-8 texts, UTF-16 arguments).
+// The request entry of the browser side (UTF-8 texts, UTF-16 arguments,
+// which modules read up to their first NUL).
 // "waveform"/"setplayvol" runs at once on the calling thread and answers
 // nothing; every other request is queued.
-void HandleRequest(const char* uid, const char* plugin_key, const char* action_key, const PlnChar* args);
+void HandleRequest(const char* uid, const char* plugin_key, const char* action_key, std::u16string args);
 
 // The core's result sink: passes (uid, answer) to the response hook, if set.
 void ForwardResult(const std::string& uid, const std::u16string& answer);

@@ -49,14 +49,14 @@ std::map<std::string, std::u16string> g_request_args;
 
 // The core carries each request's uid made unique ("\x1f<n>\x1f<uid>"); the
 // page's own uid is the part after the second mark.
-void RecordingHandleRequest(const char* uid, const char* key, const char* action, const PlnChar* args) {
+void RecordingHandleRequest(const char* uid, const char* key, const char* action, std::u16string args) {
   {
     std::string page_uid = uid;
     if (!page_uid.empty() && page_uid[0] == '\x1f') page_uid = page_uid.substr(page_uid.find('\x1f', 1) + 1);
     std::lock_guard<std::mutex> hold(g_requests_lock);
     g_request_args[page_uid] = args;
   }
-  Core::HandleRequest(uid, key, action, args);
+  Core::HandleRequest(uid, key, action, std::move(args));
 }
 
 std::string PageUri(const std::string& name) {
