@@ -43,7 +43,7 @@ class DeflatePipeline {
   bool Next(ChunkResult* result);
 
   static constexpr uint32_t kChunkSize = 1u << 20;
-  static constexpr uint64_t kInFlightBytes = 64u << 20;
+  static constexpr uint64_t kInFlightBytes = 32u << 20;
 
   // The jobs that pack `size` bytes of one file, starting at `at`.
   static void AddJobs(const std::string* path, uint64_t size, std::vector<ChunkJob>* jobs);

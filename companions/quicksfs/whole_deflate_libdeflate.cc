@@ -4,9 +4,10 @@
 
 namespace quicksfs {
 
-// 32 MiB: a text file of this size takes about half a second on one core;
-// DeflatePipeline keeps at most twice this much input in flight.
-const uint64_t kWholeDeflateLimit = 32u << 20;
+// A text file of 16 MiB takes about a third of a second on one core.
+// Packing holds at most DeflatePipeline::kInFlightBytes of input and about
+// as much of output: about 80 MiB at the peak on two cores, measured.
+const uint64_t kWholeDeflateLimit = 16u << 20;
 const uint64_t kWholeInflateLimit = 8u << 20;
 
 namespace {
