@@ -71,9 +71,10 @@ class EntryWriter {
     return QSFS_OK;
   }
 
-  // Small entries are inflated in one call. Deflate grows data by at most
-  // 5 bytes in 16 KiB, so more compressed bytes than that are damage that
-  // the stream reader is left to report.
+  // Small entries are inflated in one call. A deflate stream is never much
+  // larger than its data (zlib's bound: a 4,096th and a few bytes more), so
+  // an entry that claims more is damaged, left for the stream reader to
+  // report.
   bool InMemory() const {
     return entry_.size <= kWholeInflateLimit && entry_.compressed <= entry_.size + entry_.size / 1024 + 64;
   }

@@ -32,13 +32,18 @@ void BrowserEngine::SendResponse(const std::string& uid, std::u16string_view tex
 }
 
 void BrowserEngine::DeliverAnswers() {
-  std::deque<std::function<void()>> due;
-  {
-    std::lock_guard<std::mutex> lock(answers_mutex_);
-    due.swap(answers_);
-    has_answers_.store(false, std::memory_order_relaxed);
+  // One at a time: should one fail, the others stay for the next task.
+  for (;;) {
+    std::function<void()> answer;
+    {
+      std::lock_guard<std::mutex> lock(answers_mutex_);
+      if (answers_.empty()) return;
+      answer = std::move(answers_.front());
+      answers_.pop_front();
+      has_answers_.store(!answers_.empty(), std::memory_order_relaxed);
+    }
+    answer();
   }
-  for (auto& answer : due) answer();
 }
 
 void BrowserEngine::AwaitQuickAnswer() {
