@@ -151,7 +151,9 @@ TEST(QuickSfsTest, WholeInflateResults) {
   for (const Case& c : cases) {
     std::string out(c.out_size, '\0');
     EXPECT_EQ(inflater.Inflate(c.input.data(), c.input.size(), &out[0], out.size()), c.expected) << c.what;
-    if (c.expected == quicksfs::InflateResult::kOk) EXPECT_EQ(out, text) << c.what;
+    if (c.expected == quicksfs::InflateResult::kOk) {
+      EXPECT_EQ(out, text) << c.what;
+    }
   }
 }
 

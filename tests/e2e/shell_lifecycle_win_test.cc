@@ -76,6 +76,17 @@ TEST_F(ShellLifecycleTest, WindowFoundSizedAndClosedAfterTheQuestion) {
   EXPECT_EQ(WaitExit(), 0u);
 }
 
+// Language=en: the close question in English (the design's otherwise, as above).
+TEST_F(ShellLifecycleTest, TheCloseQuestionInEnglish) {
+  Install("Language=en\r\n");
+  ASSERT_TRUE(Start());
+  HWND window = FindShellWindow();
+  ASSERT_NE(window, nullptr);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(testsupport::DismissMessageBox("Close", 20000));
+  EXPECT_EQ(WaitExit(), 0u);
+}
+
 TEST_F(ShellLifecycleTest, NoBorderAndFullScreenFrames) {
   Install("NoBorder=0\r\n");
   ASSERT_TRUE(Start());
