@@ -1,9 +1,12 @@
 #include "core/qor_core_pln_manager.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "base2/string_util.h"
 #include "base2/text_convert.h"
@@ -30,38 +33,61 @@ namespace {
 // instead of failing for want of address space.
 constexpr size_t kMaxAnswerBuffers = sizeof(void*) >= 8 ? 1024 : 48;
 
+// A block this large is mapped afresh by the system's allocator on every
+// call on Windows (about 20 µs under Wine, a third of a small call's cost
+// in the core) though glibc keeps it: a few buffers whose last answer was
+// small are kept for the next calls. They are cleared up to where that
+// answer ended, so that a module reporting more than it wrote reads zeros,
+// as in a new buffer, not an earlier answer.
+constexpr size_t kKeptAnswerBuffers = 4;
+constexpr size_t kKeptAnswerUnits = 64 * 1024;
+
 class AnswerBuffer {
  public:
   AnswerBuffer() {
     std::unique_lock<std::mutex> hold(lock_);
     freed_.wait(hold, [] { return in_use_ < kMaxAnswerBuffers; });
     ++in_use_;
+    if (!kept_.empty()) {
+      units_ = std::move(kept_.back());
+      kept_.pop_back();
+      return;
+    }
     hold.unlock();
     try {
       // Not initialised: only the pages the module writes become resident.
       units_.reset(new PlnChar[kAnswerBufferUnits]);
     } catch (...) {
-      Release();
+      Release(nullptr);
       throw;
     }
   }
   ~AnswerBuffer() {
-    units_.reset();
-    Release();
+    if (answer_units_ <= kKeptAnswerUnits) {
+      std::fill_n(units_.get(), answer_units_ + 1, PlnChar{0});
+    } else {
+      units_.reset();  // a large answer's pages are not kept
+    }
+    Release(std::move(units_));
   }
   PlnChar* get() { return units_.get(); }
+  // The module answered: its reported length, in units.
+  void Answered(size_t units) { answer_units_ = units; }
 
  private:
-  static void Release() {
+  static void Release(std::unique_ptr<PlnChar[]> units) {
     std::lock_guard<std::mutex> hold(lock_);
     --in_use_;
+    if (units && kept_.size() < kKeptAnswerBuffers) kept_.push_back(std::move(units));
     freed_.notify_one();
   }
 
   static inline std::mutex lock_;
   static inline std::condition_variable freed_;
   static inline size_t in_use_ = 0;
+  static inline std::vector<std::unique_ptr<PlnChar[]>> kept_;
   std::unique_ptr<PlnChar[]> units_;
+  size_t answer_units_ = SIZE_MAX;  // unknown until the module returned
 };
 
 }  // namespace
@@ -198,6 +224,7 @@ std::u16string QorCorePlnManager::CallPlugin(const std::string& path, const std:
   // so does a zero unit before it.
   size_t end = answer_bytes > 0 ? static_cast<size_t>(answer_bytes) / sizeof(PlnChar) : 0;
   if (end > kMaxAnswerUnits) end = kMaxAnswerUnits;
+  buffer.Answered(end);
   return std::u16string(buffer.get(), base2::Utf16LengthWithin(buffer.get(), end));
 }
 

@@ -40,6 +40,10 @@ TEST_F(CoreTest, AnswerBufferEdges) {
   EXPECT_EQ(full.back(), static_cast<char16_t>(u'a' + (kMaxAnswerUnits - 1) % 26));
   EXPECT_EQ(Ask("buf-zero", "zerolen", "any"), u"");  // written, but its length left at 0
   EXPECT_EQ(Ask("buf-nul", "zerolen", "inner"), u"ab");  // a zero unit ends it first
+  // Buffers are used again, but read as new ones: a module that reports
+  // more than it wrote never answers with what an earlier call answered.
+  EXPECT_EQ(Ask("buf-earlier", "echo", "echo", u"an earlier answer"), u"an earlier answer");
+  EXPECT_EQ(Ask("buf-over", "zerolen", "over"), u"");
 }
 
 TEST_F(CoreTest, MissingModuleIsAnsweredThenFoundOnceInstalled) {
