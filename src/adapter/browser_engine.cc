@@ -1,5 +1,7 @@
 #include "adapter/browser_engine.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -46,10 +48,24 @@ void BrowserEngine::DeliverAnswers() {
   }
 }
 
+namespace {
+
+std::chrono::microseconds QuickAnswerWait() {
+  static const std::chrono::microseconds wait = [] {
+    constexpr char kKnob[] = "quick-answer-wait-us=";
+    const char* debug = std::getenv("QOR_DEBUG");
+    const char* knob = debug ? std::strstr(debug, kKnob) : nullptr;
+    return knob ? std::chrono::microseconds(std::atol(knob + sizeof(kKnob) - 1)) : BrowserEngine::kQuickAnswerWait;
+  }();
+  return wait;
+}
+
+}  // namespace
+
 void BrowserEngine::AwaitQuickAnswer() {
   auto now = std::chrono::steady_clock::now();
   if (now < no_wait_until_) return;
-  const auto until = now + kQuickAnswerWait;
+  const auto until = now + QuickAnswerWait();
   while (!has_answers_.load(std::memory_order_acquire)) {
     std::this_thread::yield();
     if (std::chrono::steady_clock::now() >= until) {
@@ -111,9 +127,7 @@ int BrowserEngine::MainBrowser() const { return handler_.book().MainBrowserId();
 bool BrowserEngine::OnPageRequest(int browser, uint64_t document, const std::string& origin, const std::string& uid,
                                   const std::string& plugin_key, const std::string& action_key, std::u16string args) {
   if (!HasBrowser(browser)) return false;
-  if (!handler_.OnRequest(uid, plugin_key, action_key, std::move(args), origin, {browser, document})) return false;
-  AwaitQuickAnswer();
-  return true;
+  return handler_.OnRequest(uid, plugin_key, action_key, std::move(args), origin, {browser, document});
 }
 
 void BrowserEngine::OnOpenFileRequest(int browser, uint64_t document, const std::string& origin,

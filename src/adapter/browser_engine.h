@@ -71,7 +71,9 @@ class BrowserEngine {
   // tens of microseconds, and an answer taken here costs no wake-up of the
   // loop, which on a small machine is a third of a round trip. A wait that
   // found nothing turns waiting off for kQuickAnswerPause, so slow modules
-  // cost the UI thread at most a tenth of its time.
+  // cost the UI thread at most a tenth of its time. QOR_DEBUG=
+  // quick-answer-wait-us=<n> in the environment sets another wait, so that
+  // a test sees every answer take this way.
   static constexpr std::chrono::microseconds kQuickAnswerWait{100};
   static constexpr std::chrono::microseconds kQuickAnswerPause{1000};
 
@@ -97,10 +99,12 @@ class BrowserEngine {
   int MainBrowser() const;
 
   // A page's "Request"; true when it was passed on (see ClientHandler::OnRequest).
-  // A quick module's answer is delivered before this returns (see
-  // kQuickAnswerWait).
   bool OnPageRequest(int browser, uint64_t document, const std::string& origin, const std::string& uid,
                      const std::string& plugin_key, const std::string& action_key, std::u16string args);
+  // After a request was passed on and the binding has noted what its answer
+  // needs (WebView2: the document's frame): delivers a quick module's answer
+  // before returning (see kQuickAnswerWait).
+  void AwaitQuickAnswer();
   // A page's "OpenFile": the Open dialog, one per browser at a time; the
   // chosen file goes to the asking document, nothing on cancel.
   void OnOpenFileRequest(int browser, uint64_t document, const std::string& origin, const std::string& uid);
@@ -170,7 +174,6 @@ class BrowserEngine {
   int Add(BrowserState state);
   // Runs the answers that came back so far, in the order they came.
   void DeliverAnswers();
-  void AwaitQuickAnswer();
 
   ClientHandler& handler_;
   std::mutex answers_mutex_;

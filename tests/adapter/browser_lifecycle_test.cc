@@ -26,6 +26,7 @@ class FakeEngine : public BrowserEngine {
   void* HostWindow() override { return nullptr; }
 
   // The binding's events, as a test raises them.
+  using BrowserEngine::AwaitQuickAnswer;
   using BrowserEngine::OnBridgeGreeted;
   using BrowserEngine::OnBrowserClosed;
   using BrowserEngine::OnBrowserCreated;
@@ -163,15 +164,17 @@ void AnswerAtOnce(std::string uid, std::string, std::string, std::u16string args
   g_answering_engine->SendResponse(uid, args);
 }
 
-TEST_F(BrowserLifecycleTest, AQuickAnswerIsDeliveredBeforeTheRequestReturnsOnceAndInOrder) {
+TEST_F(BrowserLifecycleTest, AQuickAnswerIsDeliveredWhileTheUiThreadWaitsOnceAndInOrder) {
   int main = engine_.OnBrowserCreated(false);
   ASSERT_TRUE(engine_.OnPageRequest(main, 11, "file", "slow", "echo", "a", u"{}"));
-  Calls();  // the wait for it found nothing
+  engine_.AwaitQuickAnswer();  // found nothing
   g_answering_engine = &engine_;
   handler_.SetRequestForwarder(&AnswerAtOnce);
   engine_.SendResponse(g_core_uids[0], u"earlier");  // came back meanwhile
   std::this_thread::sleep_for(BrowserEngine::kQuickAnswerPause);  // the vain wait's pause is over
   ASSERT_TRUE(engine_.OnPageRequest(main, 11, "file", "quick", "echo", "a", u"now"));
+  EXPECT_TRUE(Calls().empty()) << "the binding notes the request first";
+  engine_.AwaitQuickAnswer();
   EXPECT_EQ(Calls(), (std::vector<std::string>{"deliver 1/11 slow=earlier", "deliver 1/11 quick=now"}));
   engine_.RunPosted();
   EXPECT_TRUE(Calls().empty()) << "each answer is delivered once";

@@ -55,8 +55,10 @@ class WebView2EngineTest : public testing::Test {
     fs::copy_file(fs::u8path(from), fs::u8path(to), fs::copy_options::overwrite_existing);
   }
 
-  void Start() {
+  // `debug`: QOR_DEBUG for the program.
+  void Start(const char* debug = "fatal-thread-checks") {
     SetEnvironmentVariableW(L"QOR_STANDIN_RECORD", platform::Utf8ToWide(record_).c_str());
+    SetEnvironmentVariableA("QOR_DEBUG", debug);
     ASSERT_TRUE(process_.Start(dir_.Child("shell.exe")));
   }
 
@@ -203,7 +205,9 @@ TEST_F(WebView2EngineTest, StartsTheRuntimeAsTheSettingsSayAndShowsTheHomePage) 
 
 TEST_F(WebView2EngineTest, AnswersReachTheAskingFrameOnlyAndForeignOriginsAreRefused) {
   Install(QOR_STANDIN_LOADER);
-  Start();
+  // Every answer comes while the UI thread still waits for it, which must
+  // find the asking document's frame as a later answer does.
+  Start("fatal-thread-checks quick-answer-wait-us=2000000");
   WaitRecord("navigate 0");
   Command("frame 0 child");
   Command("frame 0 foreign");

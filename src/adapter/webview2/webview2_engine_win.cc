@@ -482,10 +482,11 @@ class WebView2Engine : public BrowserEngine {
       return;
     }
     // The origin policy refuses (and logs) before anything is kept; the
-    // answer comes later, through a posted task.
+    // answer needs the document's frame, noted before it can come.
     if (OnPageRequest(id, message->document, origin, message->uid, message->plugin, message->action,
                       base2::Utf8ToUtf16(message->args))) {
       browser.documents.Remember(message->document, frame);
+      AwaitQuickAnswer();
     }
   }
 
