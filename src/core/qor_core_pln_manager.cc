@@ -33,10 +33,9 @@ namespace {
 // instead of failing for want of address space.
 constexpr size_t kMaxAnswerBuffers = sizeof(void*) >= 8 ? 1024 : 48;
 
-// A block this large is mapped afresh by the system's allocator on every
-// call on Windows (about 20 µs under Wine, a third of a small call's cost
-// in the core) though glibc keeps it: a few buffers whose last answer was
-// small are kept for the next calls. They are cleared up to where that
+// The Windows heap maps and unmaps a block this large on every call (18 µs
+// under Wine; glibc keeps it): a few buffers whose last answer was small
+// are kept for the next calls. They are cleared up to where that
 // answer ended, so that a module reporting more than it wrote reads zeros,
 // as in a new buffer, not an earlier answer.
 constexpr size_t kKeptAnswerBuffers = 4;
