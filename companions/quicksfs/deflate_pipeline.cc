@@ -83,8 +83,12 @@ void DeflatePipeline::AddJobs(const std::string* path, uint64_t size, std::vecto
   }
 }
 
-DeflatePipeline::DeflatePipeline(std::vector<ChunkJob> jobs, unsigned threads)
-    : jobs_(std::move(jobs)), window_(threads * 3 + 1), slots_(window_), ready_(window_, false) {
+DeflatePipeline::DeflatePipeline(std::vector<ChunkJob> jobs, unsigned threads, uint64_t in_flight_limit)
+    : jobs_(std::move(jobs)),
+      window_(threads * 3 + 1),
+      slots_(window_),
+      ready_(window_, false),
+      in_flight_limit_(in_flight_limit) {
   threads = static_cast<unsigned>(std::min<size_t>(threads, jobs_.size()));
   for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
 }
@@ -111,6 +115,11 @@ bool DeflatePipeline::Next(ChunkResult* result) {
   return true;
 }
 
+uint64_t DeflatePipeline::most_in_flight() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return most_in_flight_;
+}
+
 void DeflatePipeline::Work() {
   ChunkCompressor compressor;
   for (;;) {
@@ -120,11 +129,12 @@ void DeflatePipeline::Work() {
       job_wanted_.wait(lock, [&] {
         return stopping_ || next_job_ >= jobs_.size() ||
                (next_job_ < next_result_ + window_ &&
-                (in_flight_ == 0 || in_flight_ + jobs_[next_job_].length <= kInFlightBytes));
+                (in_flight_ == 0 || in_flight_ + jobs_[next_job_].length <= in_flight_limit_));
       });
       if (stopping_ || next_job_ >= jobs_.size()) return;
       index = next_job_++;
       in_flight_ += jobs_[index].length;
+      most_in_flight_ = std::max(most_in_flight_, in_flight_);
     }
     ChunkResult result = compressor.Compress(jobs_[index]);
     {

@@ -31,10 +31,13 @@ struct ChunkResult {
 };
 
 // Compresses jobs on worker threads and hands the results back in job order,
-// with at most a few jobs and kInFlightBytes of input in memory at a time.
+// with at most a few jobs and `in_flight_limit` bytes of their input in
+// memory at a time (one job more only when none is in flight).
 class DeflatePipeline {
  public:
-  DeflatePipeline(std::vector<ChunkJob> jobs, unsigned threads);
+  static constexpr uint64_t kInFlightBytes = 32u << 20;
+
+  DeflatePipeline(std::vector<ChunkJob> jobs, unsigned threads, uint64_t in_flight_limit = kInFlightBytes);
   ~DeflatePipeline();
   DeflatePipeline(const DeflatePipeline&) = delete;
   DeflatePipeline& operator=(const DeflatePipeline&) = delete;
@@ -42,10 +45,13 @@ class DeflatePipeline {
   // The next job's result, in job order; false once every job was taken.
   bool Next(ChunkResult* result);
 
-  static constexpr uint32_t kChunkSize = 1u << 20;
-  static constexpr uint64_t kInFlightBytes = 32u << 20;
+  // The most input that was in flight at once so far.
+  uint64_t most_in_flight();
 
-  // The jobs that pack `size` bytes of one file, starting at `at`.
+  static constexpr uint32_t kChunkSize = 1u << 20;
+
+  // The jobs that pack a file of `size` bytes: the whole file in one up to
+  // kWholeDeflateLimit, else its pieces.
   static void AddJobs(const std::string* path, uint64_t size, std::vector<ChunkJob>* jobs);
 
  private:
@@ -60,7 +66,9 @@ class DeflatePipeline {
   std::condition_variable result_ready_;
   size_t next_job_ = 0;
   size_t next_result_ = 0;
+  const uint64_t in_flight_limit_;
   uint64_t in_flight_ = 0;  // input bytes of jobs taken and not yet handed back
+  uint64_t most_in_flight_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "base2/string_util.h"
 #include "platform/user_language.h"
 
 namespace platform {
@@ -77,8 +78,7 @@ std::optional<TextLanguage> ChooseTextLanguage(const std::string& setting, const
   if (setting == "en") return TextLanguage::kEnglish;
   if (setting != "auto") return std::nullopt;
   // The design's texts are Chinese; every other language gets English.
-  bool chinese = user_language.size() >= 2 && (user_language[0] == 'z' || user_language[0] == 'Z') &&
-                 (user_language[1] == 'h' || user_language[1] == 'H');
+  bool chinese = base2::EqualsIgnoreAsciiCase(std::string_view(user_language).substr(0, 2), "zh");
   return chinese ? TextLanguage::kDesign : TextLanguage::kEnglish;
 }
 

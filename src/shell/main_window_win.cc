@@ -56,7 +56,8 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
         return 0;
       }
       if (MessageBoxW(window, platform::Utf8ToWide(platform::Texts().close_question).c_str(),
-                      platform::Utf8ToWide(platform::Texts().close_caption).c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+                      platform::Utf8ToWide(platform::Texts().close_caption).c_str(),
+                      MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
         return 0;
       }
       break;

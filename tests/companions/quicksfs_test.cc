@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 #include "companion_libraries.h"
+#include "deflate_pipeline.h"
 #include "entry_names.h"
 #include "support/temp_dir.h"
 #include "whole_deflate.h"
@@ -155,6 +158,29 @@ TEST(QuickSfsTest, WholeInflateResults) {
       EXPECT_EQ(out, text) << c.what;
     }
   }
+}
+
+// Packing holds at most its budget of input in memory, however far ahead
+// of the writer its workers could run.
+TEST(QuickSfsTest, PackingKeepsItsInputInFlightWithinTheBudget) {
+  TempDir temp;
+  std::vector<std::string> paths;
+  std::vector<quicksfs::ChunkJob> jobs;
+  for (int i = 0; i < 12; ++i) paths.push_back(temp.Child("f" + std::to_string(i)));
+  for (const std::string& path : paths) {
+    testsupport::WriteFile(path, CompressibleText(quicksfs::DeflatePipeline::kChunkSize));
+    quicksfs::DeflatePipeline::AddJobs(&path, quicksfs::DeflatePipeline::kChunkSize, &jobs);
+  }
+  ASSERT_EQ(jobs.size(), paths.size());
+  const uint64_t kBudget = 2 * quicksfs::DeflatePipeline::kChunkSize;
+  quicksfs::DeflatePipeline pipeline(std::move(jobs), 4, kBudget);
+  quicksfs::ChunkResult result;
+  for (size_t taken = 0; pipeline.Next(&result); ++taken) {
+    EXPECT_TRUE(result.ok) << taken;
+    EXPECT_EQ(result.length, quicksfs::DeflatePipeline::kChunkSize) << taken;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a slow writer
+  }
+  EXPECT_LE(pipeline.most_in_flight(), kBudget);
 }
 
 TEST(QuickSfsTest, PackageInsideThePackedFolderDoesNotPackItself) {

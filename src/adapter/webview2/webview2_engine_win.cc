@@ -94,8 +94,8 @@ class WebView2Engine : public BrowserEngine {
     // it must hear when the main window moves.
     SetWindowSubclass(main_window_, &MainWindowSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
     if (!create_environment_) {
-      Fail(loader_ ? platform::Texts().loader_broken : platform::Texts().loader_missing, loader_ ? "the loader has no environment export"
-                                                                      : "WebView2Loader.dll is missing");
+      Fail(loader_ ? platform::Texts().loader_broken : platform::Texts().loader_missing,
+           loader_ ? "the loader has no environment export" : "WebView2Loader.dll is missing");
       return;
     }
     auto options = MakeOwned(new EnvironmentOptions(BrowserArguments(settings_), platform::Utf8ToWide(settings_.locale)));
