@@ -158,7 +158,10 @@ TEST_F(BrowserLifecycleTest, AnswersGoToTheAskingDocumentAndPushesToTheMainPage)
   EXPECT_TRUE(Calls().empty());
 }
 
-// A module that answers at once, as the echo module does through the core.
+// A module whose answer is back before the UI thread starts to wait. The
+// core answers on a pool thread; answering on this one keeps the test free
+// of timing (the Wine engine test has answers come from the pool during the
+// wait).
 FakeEngine* g_answering_engine = nullptr;
 void AnswerAtOnce(std::string uid, std::string, std::string, std::u16string args) {
   g_answering_engine->SendResponse(uid, args);
