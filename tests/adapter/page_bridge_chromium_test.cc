@@ -78,7 +78,9 @@ class PageBridgeInChromium : public testing::Test {
     app_.Add("/sandboxed.html", reporting("sandboxed"));
     app_.Add("/page1.html", scripts + "<p>one</p>");
     app_.Add("/page2.html", scripts + "<p>two</p>");
-    app_.Add("/main.html", scripts + "<body><iframe id=same src=/frame.html></iframe>"
+    app_.Add("/main.html", scripts + "<script>var frameReports = [];"
+                                     "addEventListener('message', function (e) { frameReports.push(e.data); });</script>"
+                                     "<body><iframe id=same src=/frame.html></iframe>"
                                      "<iframe id=foreign src=" + foreign_.Url("/foreign.html") + "></iframe>"
                                      "<iframe id=sandboxed sandbox=allow-scripts src=/sandboxed.html></iframe>"
                                      "<iframe id=srcdoc srcdoc=\"" + Escaped(reporting("srcdoc")) + "\"></iframe>"

@@ -19,8 +19,8 @@
       target.cef.message.setMessageCallback(uid, function (text) { done({text: text, self: this}); });
     });
   };
-  var frameMessages = [];
-  window.addEventListener('message', function (e) { frameMessages.push(e.data); });
+  // Listened for before the frames, which may report before this script runs.
+  var frameMessages = window.frameReports;
 
   check('api', function () {
     ['sendMessage', 'setMessageCallback', 'removeMessageCallback', 'openFile', 'openFileCallback', 'createGuid',
