@@ -1,6 +1,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "whole_deflate.h"
 
@@ -11,18 +12,28 @@ namespace quicksfs {
 const uint64_t kWholeDeflateLimit = 1u << 20;
 const uint64_t kWholeInflateLimit = 0;
 
-WholeDeflater::WholeDeflater() : state_(new z_stream()) {
-  if (deflateInit2(static_cast<z_stream*>(state_), 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    delete static_cast<z_stream*>(state_);
-    state_ = nullptr;
-  }
+namespace {
+
+// A stream that `init` set up, or null when zlib refused.
+template <typename Init>
+z_stream* NewStream(Init init) {
+  auto stream = std::make_unique<z_stream>();
+  return init(stream.get()) == Z_OK ? stream.release() : nullptr;
 }
 
-WholeDeflater::~WholeDeflater() {
-  if (!state_) return;
-  deflateEnd(static_cast<z_stream*>(state_));
-  delete static_cast<z_stream*>(state_);
+template <typename End>
+void DeleteStream(void* state, End end) {
+  auto* stream = static_cast<z_stream*>(state);
+  if (!stream) return;
+  end(stream);
+  delete stream;
 }
+
+}  // namespace
+
+WholeDeflater::WholeDeflater()
+    : state_(NewStream([](z_stream* s) { return deflateInit2(s, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY); })) {}
+WholeDeflater::~WholeDeflater() { DeleteStream(state_, deflateEnd); }
 
 bool WholeDeflater::Deflate(const char* data, size_t size, std::string* out) {
   auto* stream = static_cast<z_stream*>(state_);
@@ -38,18 +49,8 @@ bool WholeDeflater::Deflate(const char* data, size_t size, std::string* out) {
   return true;
 }
 
-WholeInflater::WholeInflater() : state_(new z_stream()) {
-  if (inflateInit2(static_cast<z_stream*>(state_), -15) != Z_OK) {
-    delete static_cast<z_stream*>(state_);
-    state_ = nullptr;
-  }
-}
-
-WholeInflater::~WholeInflater() {
-  if (!state_) return;
-  inflateEnd(static_cast<z_stream*>(state_));
-  delete static_cast<z_stream*>(state_);
-}
+WholeInflater::WholeInflater() : state_(NewStream([](z_stream* s) { return inflateInit2(s, -15); })) {}
+WholeInflater::~WholeInflater() { DeleteStream(state_, inflateEnd); }
 
 InflateResult WholeInflater::Inflate(const char* data, size_t size, char* out, size_t out_size) {
   auto* stream = static_cast<z_stream*>(state_);

@@ -36,8 +36,9 @@ constexpr size_t kMaxAnswerBuffers = sizeof(void*) >= 8 ? 1024 : 48;
 // The Windows heap maps and unmaps a block this large on every call (18 µs
 // under Wine; glibc keeps it): a few buffers whose last answer was small
 // are kept for the next calls. They are cleared up to where that
-// answer ended, so that a module reporting more than it wrote reads zeros,
-// as in a new buffer, not an earlier answer.
+// answer ended, so that a module reporting more than it wrote never reads
+// an earlier answer; what a module wrote past its reported end is not
+// cleared (it would take a scan of the whole buffer to find).
 constexpr size_t kKeptAnswerBuffers = 4;
 constexpr size_t kKeptAnswerUnits = 64 * 1024;
 
