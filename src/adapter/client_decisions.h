@@ -46,12 +46,6 @@ bool ShowErrorPageFor(const LoadFailure& failure, const std::string& error_page_
 // bytes outside the unreserved set percent-encoded.
 std::string FileUrlOf(const std::string& path);
 
-// The page's configuration: packages/app.json below `exe_dir` (a UTF-8
-// byte-order mark skipped) with the start-up options merged in, as compact
-// JSON. Nothing when a text does not give a JSON object; each failure writes
-// its FATAL line ("Check failed: root_A. " ...), and the process goes on.
-std::optional<std::string> MergedAppConfig(const std::string& exe_dir, const std::string& startup_options);
-
 // The engine settings of the browser, whatever the engine.
 struct EngineSettings {
   std::string cache_dir;  // <exe>/temp/cache, cookies kept there too

@@ -43,6 +43,7 @@ class ClientHandler {
 
   KeyAction OnKey(int key_code) const { return DecideKey(key_code, show_dev_tools_); }
 
+  const OriginPolicy& policy() const { return policy_; }
   BrowserBook& book() { return book_; }
   const std::string& exe_dir() const { return exe_dir_; }
 

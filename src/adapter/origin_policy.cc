@@ -54,6 +54,13 @@ std::string OriginOf(const std::string& url) {
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return "";
   }
   if (scheme == "file") return "file";
+  // A blob: address carries its creator's origin when that is an http(s)
+  // one (the URL standard's rule); any other is opaque.
+  if (scheme == "blob") {
+    std::string inner = url.substr(colon + 1);
+    std::string inner_scheme = Lower(inner.substr(0, inner.find(':')));
+    return inner_scheme == "http" || inner_scheme == "https" ? OriginOf(inner) : "";
+  }
   if (url.compare(colon + 1, 2, "//") != 0) return "";
   size_t start = colon + 3;
   std::string authority = url.substr(start, url.find_first_of("/?#\\", start) - start);

@@ -12,8 +12,9 @@ namespace Adapter {
 
 // The origin of an address: "file" for file: addresses,
 // "scheme://host[:port]" (lower case, the scheme's default port left out)
-// for addresses with a host, and "" (an opaque origin: about:blank, data:,
-// anything unparsable) otherwise.
+// for addresses with a host, a blob: address's creator's origin (which the
+// address carries), and "" (an opaque origin: about:blank, data:, anything
+// unparsable) otherwise.
 std::string OriginOf(const std::string& url);
 
 // The origin of the home page as shell.ini's URL gives it: a file path

@@ -4,11 +4,12 @@
 #include <regex>
 
 #include "adapter/browser_book.h"
-#include "adapter/callback_registry.h"
+#include "adapter/bridge_documents.h"
 #include "adapter/client_decisions.h"
 #include "adapter/client_handler.h"
 #include "adapter/frame_documents.h"
 #include "adapter/origin_policy.h"
+#include "adapter/page_script_config.h"
 #include "adapter/page_scripts.h"
 #include "adapter/request_router.h"
 #include "adapter/webview2/page_messages.h"
@@ -21,107 +22,52 @@ namespace Qor {
 namespace Adapter {
 namespace {
 
-using Registry = CallbackRegistry<std::string>;
+// The web process's book of documents (WebKit): where answers go, not
+// which callback takes them (that is the page side's).
+using Documents = BridgeDocuments<std::string>;
 
-// Documents of one page (page 1): the main one of origin A, an iframe of
-// origin A and one of origin B.
-class CallbackRegistryTest : public testing::Test {
- protected:
-  uint64_t Open(uint64_t frame, const std::string& origin, bool main_frame = false) {
-    return registry_.OpenDocument(BridgeDocument{1, frame, main_frame, origin, true});
-  }
-  // Who gets an answer for `asking`'s request, or a module's push: the
-  // chosen record's function, or "" for nobody.
-  std::string Answer(uint64_t asking, const std::string& uid) {
-    std::string who;
-    registry_.DeliverAnswer(asking, uid, [&](const Registry::Record& r) { return !(who = r.function).empty(); });
-    return who;
-  }
-  std::string Push(const std::string& uid, const OriginPolicy& policy = OriginPolicy("*", "")) {
-    std::string who;
-    registry_.DeliverPush(1, uid, policy, [&](const Registry::Record& r) { return !(who = r.function).empty(); });
-    return who;
-  }
-  Registry registry_;
-};
+TEST(BridgeDocumentsTest, ADocumentHearsWhileShownAndGoesWhenReplacedOrUnloaded) {
+  Documents documents;
+  uint64_t main = documents.Open(/*page=*/1, /*frame=*/10, /*main_frame=*/true);
+  uint64_t frame = documents.Open(1, 11, false);
+  EXPECT_EQ(documents.DeliveryOf(main), nullptr);  // not listening yet
+  documents.Attach(main, "main");
+  documents.Attach(frame, "frame");
+  ASSERT_NE(documents.DeliveryOf(frame), nullptr);
+  EXPECT_EQ(*documents.TopOf(1).second, "main");
+  EXPECT_EQ(documents.TopOf(1).first, main);
+  EXPECT_EQ(documents.TopOf(2).second, nullptr);
 
-TEST_F(CallbackRegistryTest, FirstRegistrationInADocumentWinsAndOutlivesAnswers) {
-  uint64_t main = Open(10, "http://a", true);
-  EXPECT_TRUE(registry_.Register(main, "uid", "this", "first"));
-  EXPECT_FALSE(registry_.Register(main, "uid", "this", "second"));
-  EXPECT_EQ(Answer(main, "uid"), "first");
-  EXPECT_EQ(Answer(main, "uid"), "first");
-  EXPECT_EQ(Answer(main, "other"), "");
-  registry_.Remove(main, "uid");
-  registry_.Remove(main, "never registered");
-  EXPECT_EQ(Answer(main, "uid"), "");
-}
+  documents.Detach(frame, /*persisted=*/false);  // the iframe was removed
+  EXPECT_EQ(documents.DeliveryOf(frame), nullptr);
+  EXPECT_FALSE(documents.IsLive(frame));
 
-TEST_F(CallbackRegistryTest, AnswersAndPushesNeverCrossOrigins) {
-  uint64_t main = Open(10, "http://a", true);
-  uint64_t same = Open(11, "http://a");
-  uint64_t other = Open(12, "http://b");
-  // The other origin registers the main page's uid first.
-  registry_.Register(other, "secret", "", "other's");
-  registry_.Register(same, "shared", "", "same-origin frame's");
-  registry_.Register(main, "secret", "", "main's");
-  EXPECT_EQ(Answer(main, "secret"), "main's");
-  EXPECT_EQ(Answer(main, "shared"), "same-origin frame's");  // one page spread over frames
-  EXPECT_EQ(Answer(other, "shared"), "");
-  EXPECT_EQ(Push("secret"), "main's");
-  EXPECT_EQ(Push("shared"), "same-origin frame's");
-  // Unless every origin gets the bridge, pushes may also reach the other allowed origins.
-  registry_.Register(other, "only-other", "", "other's");
-  EXPECT_EQ(Push("only-other"), "");
-  EXPECT_EQ(Push("only-other", OriginPolicy("http://a", "")), "");
-  EXPECT_EQ(Push("only-other", OriginPolicy("http://a http://b", "")), "other's");
-}
-
-TEST_F(CallbackRegistryTest, DocumentsTakeTheirRecordsAlongExceptInTheBackForwardCache) {
-  uint64_t main = Open(10, "file", true);
-  uint64_t frame = Open(11, "file");
-  registry_.Register(frame, "uid", "", "removed frame's");
-  registry_.Register(main, "uid", "", "main's");
-  registry_.HideDocument(frame, /*persisted=*/false);  // the iframe was removed
-  EXPECT_EQ(Push("uid"), "main's");
-  EXPECT_EQ(registry_.size(), 1u);
-
-  registry_.Register(main, "kept", "", "cached");
-  registry_.HideDocument(main, /*persisted=*/true);
-  uint64_t next = Open(10, "file", true);  // the next page in the same frame
-  EXPECT_EQ(Answer(main, "kept"), "");     // answers for a hidden document wait for nobody
-  EXPECT_FALSE(registry_.Register(main, "late", "", "x"));
-  registry_.HideDocument(next, false);
-  registry_.ShowDocument(main);  // back
-  EXPECT_EQ(Push("kept"), "cached");
+  documents.Detach(main, /*persisted=*/true);  // into the back-forward cache
+  uint64_t next = documents.Open(1, 10, true);  // the next page in the same frame
+  documents.Attach(next, "next");
+  EXPECT_EQ(documents.DeliveryOf(main), nullptr);  // hidden: hears nothing, sends nothing
+  EXPECT_FALSE(documents.IsLive(main));
+  documents.Detach(next, false);
+  documents.Attach(main, "main again");  // back
+  EXPECT_EQ(*documents.DeliveryOf(main), "main again");
+  EXPECT_TRUE(documents.IsLive(main));
 
   // A navigation without an unload event still ends the old document.
-  Open(10, "file", true);
-  EXPECT_EQ(Push("kept"), "");
-  EXPECT_EQ(registry_.documents(), 1u);
+  uint64_t replaced = documents.Open(1, 10, true);
+  EXPECT_EQ(documents.DeliveryOf(main), nullptr);
+  documents.ClosePage(1);
+  EXPECT_FALSE(documents.IsLive(replaced));
+  EXPECT_EQ(documents.size(), 0u);
 }
 
-TEST_F(CallbackRegistryTest, TheCacheKeepsOnlyAFewHiddenDocuments) {
+TEST(BridgeDocumentsTest, TheCacheKeepsOnlyAFewHiddenDocuments) {
+  Documents documents;
   for (int i = 0; i < 40; ++i) {
-    uint64_t document = Open(10, "file", true);
-    registry_.Register(document, "uid", "", std::to_string(i));
-    registry_.HideDocument(document, true);
+    uint64_t document = documents.Open(1, 10, true);
+    documents.Attach(document, std::to_string(i));
+    documents.Detach(document, true);
   }
-  EXPECT_EQ(registry_.documents(), Registry::kMaxHiddenDocuments);
-  EXPECT_EQ(registry_.size(), Registry::kMaxHiddenDocuments);
-}
-
-TEST_F(CallbackRegistryTest, CallbackMayRegisterAndRemoveDuringDelivery) {
-  uint64_t main = Open(10, "file", true);
-  registry_.Register(main, "self", "", "self");
-  bool result = registry_.DeliverAnswer(main, "self", [&](const Registry::Record& record) {
-    registry_.Remove(main, "self");             // its own record
-    registry_.Register(main, "new", "", "new");  // and a new one, on the same lock
-    return record.function == "self";
-  });
-  EXPECT_TRUE(result);
-  EXPECT_EQ(registry_.size(), 1u);
-  EXPECT_EQ(Answer(main, "new"), "new");
+  EXPECT_EQ(documents.size(), Documents::kMaxHidden);
 }
 
 TEST(OriginPolicyTest, OriginsOfAddresses) {
@@ -133,6 +79,10 @@ TEST(OriginPolicyTest, OriginsOfAddresses) {
       {"http://[::1]:8080/x", "http://[::1]:8080"},
       {"about:blank", ""},
       {"data:text/html,x", ""},
+      {"blob:https://app.example/0b1c-22", "https://app.example"},
+      {"blob:null/0b1c-22", ""},
+      {"blob:blob:https://app.example/x", ""},
+      {"blob:file:///x", ""},
       {"not a url", ""},
       {"http://host:80x/", ""},
   };
@@ -374,7 +324,7 @@ TEST_F(AppConfigTest, TextsThatGiveNoObjectAreFatalLinesAndUndefined) {
     std::filesystem::remove(std::filesystem::u8path(base2::JoinPath(dir_.Child("packages"), "app.json")));
     if (c.app_json) WriteAppJson(c.app_json);
     EXPECT_FALSE(MergedAppConfig(dir_.path(), c.options).has_value()) << c.line;
-    EXPECT_TRUE(log.Contains(":FATAL:client_decisions(")) << log.Contents();
+    EXPECT_TRUE(log.Contains(":FATAL:page_script_config(")) << log.Contents();
     EXPECT_TRUE(log.Contains("] " + std::string(c.line) + "\n")) << log.Contents();
   }
 }
@@ -383,7 +333,7 @@ TEST_F(AppConfigTest, OptionsNestedTooDeeplyAreRefusedWithAWarning) {
   WriteAppJson("{}");
   std::string deep = std::string(100000, '[') + std::string(100000, ']');
   EXPECT_FALSE(MergedAppConfig(dir_.path(), "{\"a\":" + deep + "}").has_value());
-  EXPECT_TRUE(log_.Contains(":WARNING:client_decisions(")) << log_.Contents();
+  EXPECT_TRUE(log_.Contains(":WARNING:page_script_config(")) << log_.Contents();
   std::string ok = "{\"a\":" + std::string(60, '[') + std::string(60, ']') + "}";
   EXPECT_TRUE(MergedAppConfig(dir_.path(), ok).has_value());
 }
@@ -439,9 +389,11 @@ TEST(PageMessagesTest, FileUrlsAndTheScriptsValues) {
   EXPECT_EQ(FileUrlOf("C:\\Program Files\\Qor\\\xe9\xa1\xb5.html"), "file:///C:/Program%20Files/Qor/%E9%A1%B5.html");
   EXPECT_EQ(FileUrlOf("/opt/app/a#b.html"), "file:///opt/app/a%23b.html");
   std::string script = PageBridgeScript(OriginPolicy("", "\\packages\\a.html"), "C:\\app", std::nullopt, "K");
-  // Called with its settings and the shared well-formed-text function.
+  // WebView2's transport called with its settings, the page side and the
+  // shared well-formed-text function.
+  EXPECT_EQ(script.rfind(std::string("(") + kWebView2TransportScript + ")(", 0), 0u);
   EXPECT_NE(script.find(R"()({"appConfig":null,"exePath":"C:\\app","key":"K","logPageErrors":true,"origins":["file"]}, )" +
-                        std::string(kWellFormedTextScript) + ");"),
+                        std::string(kPageBridgeScript) + ", " + kWellFormedTextScript + ");"),
             std::string::npos)
       << script.substr(script.size() - 200);
   script = PageBridgeScript(OriginPolicy("*", ""), "", std::string("{}"), "K");

@@ -1,8 +1,13 @@
-// The Windows engine's page script (page_bridge.js, as the host fills it in)
-// in a real Chromium, headless, with a stand-in for chrome.webview in the
-// host's place: every page-API function, callbacks per document, frames of
-// the same and another origin, a srcdoc frame, navigation and back.
+// The page side (page_bridge.js) through WebView2's transport, as the host
+// fills it in, in a real Chromium, headless, with a stand-in for
+// chrome.webview and the host: every page-API function, callbacks per
+// document, frames of the same and another origin, a srcdoc frame,
+// navigation and back; and the bridge's conformance cases, the same page
+// the end-to-end suite runs in the real program on WebKit.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -11,10 +16,13 @@
 #include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "adapter/origin_policy.h"
 #include "adapter/webview2/page_messages.h"
 #include "support/page_server_posix.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -79,7 +87,8 @@ class PageBridgeInChromium : public testing::Test {
     app_.Add("/page1.html", scripts + "<p>one</p>");
     app_.Add("/page2.html", scripts + "<p>two</p>");
     app_.Add("/main.html", scripts + "<script>var frameReports = [];"
-                                     "addEventListener('message', function (e) { frameReports.push(e.data); });</script>"
+                                     "addEventListener('message', function (e) {"
+                                     "  if (e.data && e.data.frame) { frameReports.push(e.data); } });</script>"
                                      "<body><iframe id=same src=/frame.html></iframe>"
                                      "<iframe id=foreign src=" + foreign_.Url("/foreign.html") + "></iframe>"
                                      "<iframe id=sandboxed sandbox=allow-scripts src=/sandboxed.html></iframe>"
@@ -133,5 +142,87 @@ TEST_F(PageBridgeInChromium, EveryoneGetsTheBridgeWithAStar) {
   EXPECT_NE(page.find("frames: \"foreign=object,sandboxed=object,srcdoc=object\""), std::string::npos) << page;
   EXPECT_NE(page.find("PASS roundtrip"), std::string::npos) << page;
 }
+
+// The conformance cases (tests/e2e/conformance/runner.html) under one
+// BridgeOrigins setting, with the page side and the stand-in runtime in
+// every document, as WebView2 adds the script to each: A serves the page,
+// B the other origin. The stand-in host lets a document call a module as
+// the real policy, made for that setting, decides for its address's origin.
+class ConformanceInChromium : public testing::TestWithParam<std::pair<const char*, const char*>> {
+ protected:
+  void SetUp() override {
+    if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "no Chromium at " << kChromium << " (scripts/setup.sh installs it)";
+  }
+
+  std::string Prelude(const Qor::Adapter::OriginPolicy& policy) {
+    nlohmann::json grants = nlohmann::json::object();
+    for (const std::string& origin : {a_.Origin(), b_.Origin(), std::string()}) {
+      if (!policy.Allows(origin)) continue;
+      grants[origin] = nlohmann::json::array();
+      for (const char* module : {"echo", "counter"}) {
+        if (policy.AllowsModule(origin, module)) grants[origin].push_back(module);
+      }
+    }
+    nlohmann::json standin_policy = {{"key", "the-run-key"}, {"grants", grants}};
+    return "window.__standinPolicy = " + standin_policy.dump() + ";\n" + Fixture("standin_webview.js") + ";\n" +
+           Qor::Adapter::PageBridgeScript(policy, "C:\\app", std::nullopt, "the-run-key") +
+           "\nwindow.__qorPreludeJs = document.currentScript ? document.currentScript.textContent : '';";
+  }
+
+  void Serve(const std::string& prelude) {
+    for (const char* name : {"runner.html", "probe.html", "probe.js", "frames.js", "maker.html", "nav.html", "back.html"}) {
+      std::string text = testsupport::ReadFile(std::string(QOR_CONFORMANCE_DIR) + "/" + name);
+      const std::string doctype = "<!doctype html>";
+      if (text.rfind(doctype, 0) == 0) text.insert(doctype.size(), "<script>" + prelude + "</script>");
+      a_.Add(std::string("/") + name, text);
+      b_.Add(std::string("/") + name, text);
+    }
+    a_.Add("/redirect-to-b", "redirect:" + b_.Url("/probe.html"));
+    b_.Add("/redirect-to-a", "redirect:" + a_.Url("/probe.html"));
+  }
+
+  testsupport::PageServer a_{{}};
+  testsupport::PageServer b_{{}};
+};
+
+TEST_P(ConformanceInChromium, EveryCaseAsOnWebKit) {
+  const auto& [config, origins] = GetParam();
+  std::string runner = a_.Url(std::string("/runner.html?config=") + config + "&b=" + b_.Origin());
+  std::string listed = origins;
+  for (auto [word, origin] : {std::pair<std::string, std::string>{"<A>", a_.Origin()}, {"<B>", b_.Origin()}}) {
+    for (size_t at; (at = listed.find(word)) != std::string::npos;) listed.replace(at, word.size(), origin);
+  }
+  Serve(Prelude(Qor::Adapter::OriginPolicy(listed, runner)));
+  // Real time: the page's pop-ups keep a headless Chromium from ending by itself.
+  testsupport::TempDir profile;
+  pid_t chromium = fork();
+  if (chromium == 0) {
+    setpgid(0, 0);
+    int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    std::string data_dir = "--user-data-dir=" + profile.path();
+    execl(kChromium, kChromium, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+          "--disable-popup-blocking", data_dir.c_str(), runner.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  bool reported = testsupport::WaitUntil([&] { return !a_.Posted().empty(); }, 60000);
+  kill(-chromium, SIGKILL);
+  kill(chromium, SIGKILL);
+  waitpid(chromium, nullptr, 0);
+  ASSERT_TRUE(reported) << "no report within a minute";
+  nlohmann::json report = nlohmann::json::parse(a_.Posted().front(), nullptr, false);
+  ASSERT_TRUE(report.is_object() && report["lines"].is_array()) << a_.Posted().front();
+  EXPECT_GE(report["lines"].size(), 20u);
+  for (const auto& line : report["lines"]) {
+    EXPECT_EQ(line.get<std::string>().rfind("pass ", 0), 0u) << line.get<std::string>();
+  }
+}
+
+// The settings of the end-to-end suite (bridge_conformance_test.cc).
+INSTANTIATE_TEST_SUITE_P(Settings, ConformanceInChromium,
+                         testing::Values(std::make_pair("default", ""), std::make_pair("list", "<A> <B>/"),
+                                         std::make_pair("modules", "<A> <B>=echo"), std::make_pair("star", "*")),
+                         [](const auto& info) { return std::string(info.param.first); });
 
 }  // namespace

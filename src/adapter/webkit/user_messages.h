@@ -2,7 +2,7 @@
 #define QOR_ADAPTER_WEBKIT_USER_MESSAGES_H_
 
 // The argument lists of the page messages as WebKit user-message
-// parameters, for both sides of the binding: every argument a string.
+// parameters, for both sides of the binding.
 #include <glib.h>
 #include <string.h>
 
@@ -17,10 +17,11 @@ constexpr char kRequestParameters[] = "(ssssts)";
 constexpr char kResponseParameters[] = "(sst)";
 constexpr char kOpenFileParameters[] = "(sts)";
 constexpr char kFrameLoadFailedParameters[] = "(sis)";
-// What the browser side hands the web-process extension: options, program
-// folder, BridgeOrigins, home page, whether pages' console errors are logged,
-// whether every console message goes to standard error and the log.
-constexpr char kExtensionDataParameters[] = "(ssssbb)";
+// What the browser side hands the web-process extension: the page side's
+// configuration (JSON, see page_script_config.h), the program's folder,
+// whether pages' console errors are logged, whether every console message
+// goes to standard error and the log.
+constexpr char kExtensionDataParameters[] = "(ssbb)";
 
 // The parameters of `message` when it is the message `name` with arguments
 // of the shape `type`; null otherwise. A template because each side has its

@@ -13,6 +13,7 @@
 #include "adapter/browser_engine.h"
 #include "adapter/client_handler.h"
 #include "adapter/edge_guard.h"
+#include "adapter/page_script_config.h"
 #include "adapter/webkit/response_parameters.h"
 #include "adapter/webkit/user_messages.h"
 #include "adapter/webkit/webkit_engine_posix.h"
@@ -78,9 +79,9 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     }
     webkit_web_context_set_web_extensions_directory(context_, extensions.c_str());
     webkit_web_context_set_web_extensions_initialization_user_data(
-        context_, g_variant_new(kExtensionDataParameters, startup_options.c_str(), handler().exe_dir().c_str(),
-                                settings.bridge_origins.c_str(), settings.home_url.c_str(),
-                                gboolean{settings.log_page_errors}, gboolean{settings.page_console}));
+        context_, g_variant_new(kExtensionDataParameters, PageConfigText(startup_options).c_str(),
+                                handler().exe_dir().c_str(), gboolean{settings.log_page_errors},
+                                gboolean{settings.page_console}));
     g_signal_connect(context_, "download-started", G_CALLBACK(&OnDownloadStarted), this);
     automation_ = settings.automation;
     if (automation_) {
@@ -146,6 +147,12 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   };
   bool automation_ = false;
   WebKitWebView* early_automation_view_ = nullptr;
+
+  // The page side's configuration, for the web processes.
+  std::string PageConfigText(const std::string& startup_options) {
+    return base2::WriteJson(PageScriptConfig(handler().policy(), handler().exe_dir(),
+                                             AppConfigAtStart(handler().exe_dir(), startup_options)));
+  }
 
   // Given with the first view, not when the context is made: giving them
   // starts the network process, which would otherwise take the processor

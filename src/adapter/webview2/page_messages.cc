@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "adapter/page_script_config.h"
 #include "adapter/page_scripts.h"
 
 namespace Qor {
@@ -88,14 +89,12 @@ std::string ResponseMessage(uint64_t document, const std::string& uid, const std
 std::string PageBridgeScript(const OriginPolicy& policy, const std::string& exe_dir,
                              const std::optional<std::string>& app_config, const std::string& key,
                              bool log_page_errors) {
-  Json config;
-  config["origins"] = policy.everyone() ? Json("*") : Json(policy.AllowedOrigins());
-  config["exePath"] = exe_dir;
-  config["appConfig"] = app_config ? Json(*app_config) : Json(nullptr);
+  Json config = PageScriptConfig(policy, exe_dir, app_config);
   config["logPageErrors"] = log_page_errors;
   config["key"] = key;
-  return std::string("(") + kPageBridgeScript + ")(" + config.dump(-1, ' ', false, Json::error_handler_t::replace) +
-         ", " + kWellFormedTextScript + ");";
+  return std::string("(") + kWebView2TransportScript + ")(" +
+         config.dump(-1, ' ', false, Json::error_handler_t::replace) + ", " + kPageBridgeScript + ", " +
+         kWellFormedTextScript + ");";
 }
 
 std::string FrameErrorPageScript(const std::string& failed_url, const std::string& error_page_url,

@@ -1,7 +1,7 @@
 #ifndef QOR_ADAPTER_WEBVIEW2_PAGE_MESSAGES_H_
 #define QOR_ADAPTER_WEBVIEW2_PAGE_MESSAGES_H_
 
-// What the page script (page_bridge.js) and the WebView2 binding say to each
+// What the page side (webview2_transport.js) and the WebView2 binding say to each
 // other, as JSON web messages. No engine here: the binding passes texts in
 // and out, and the tests read them on any platform.
 #include <cstdint>
@@ -40,9 +40,10 @@ std::optional<PageMessage> ParsePageMessage(const std::string& json);
 // document), as JSON for PostWebMessageAsJson.
 std::string ResponseMessage(uint64_t document, const std::string& uid, const std::string& text);
 
-// The script added to every document: page_bridge.js called with the
-// allowed origins, the program's folder, the page configuration (none:
-// getAppConfig answers undefined) and the run's key. Only documents the
+// The script added to every document: the page side (page_bridge.js)
+// through WebView2's transport, given the allowed origins, the program's
+// folder, the page configuration (none: getAppConfig answers undefined) and
+// the run's key. Only documents the
 // policy allows install the bridge, and only they can use those values.
 // With `log_page_errors` every document reports its errors.
 std::string PageBridgeScript(const OriginPolicy& policy, const std::string& exe_dir,

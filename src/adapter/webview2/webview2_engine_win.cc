@@ -1,7 +1,7 @@
 // The browser engine on Windows: WebView2 (the Chromium-based engine Windows
-// 10 and 11 carry). The page side of the bridge is page_bridge.js, added to
-// every document before its own scripts; page messages are web messages,
-// answers go to the frame that asked. WebView2Loader.dll is loaded from
+// 10 and 11 carry). The page side of the bridge is page_bridge.js through
+// webview2_transport.js, added to every document before its own scripts;
+// page messages are web messages, answers go to the frame that asked. WebView2Loader.dll is loaded from
 // beside the program at run time, so that a missing loader or runtime is
 // one message, not a start-up failure. Every event arrives on the UI thread
 // (a COM apartment with a message pump).
@@ -24,6 +24,7 @@
 #include "adapter/frame_documents.h"
 #include "adapter/host_window_win.h"
 #include "adapter/page_error_log.h"
+#include "adapter/page_script_config.h"
 #include "adapter/webview2/com_object_win.h"
 #include "adapter/webview2/engine_parts_win.h"
 #include "adapter/webview2/page_messages.h"
@@ -59,20 +60,9 @@ class WebView2Engine : public BrowserEngine {
       create_environment_ = reinterpret_cast<CreateEnvironmentFunction>(
           reinterpret_cast<void*>(GetProcAddress(loader_, "CreateCoreWebView2EnvironmentWithOptions")));
     }
-    // getExePath and getAppConfig answer synchronously: their values go
-    // into the script, worked out once, at start. An app without
-    // packages/app.json has no configuration: no page has asked for one
-    // yet, so that is no failure to log.
-    std::error_code ignored;
-    std::string app_json = base2::JoinPath(base2::JoinPath(handler().exe_dir(), "packages"), "app.json");
-    std::optional<std::string> app_config;
-    if (std::filesystem::exists(std::filesystem::u8path(app_json), ignored)) {
-      app_config = MergedAppConfig(handler().exe_dir(), startup_options);
-    } else {
-      LOG(INFO) << "【WebView2Engine::Start】no packages/app.json: getAppConfig answers undefined";
-    }
-    script_ = platform::Utf8ToWide(PageBridgeScript(OriginPolicy(settings.bridge_origins, settings.home_url),
-                                                    handler().exe_dir(), app_config, key_, settings.log_page_errors));
+    script_ = platform::Utf8ToWide(PageBridgeScript(handler().policy(), handler().exe_dir(),
+                                                    AppConfigAtStart(handler().exe_dir(), startup_options), key_,
+                                                    settings.log_page_errors));
   }
 
   void CreateMainBrowser(void* parent_window, const std::string& url) override {

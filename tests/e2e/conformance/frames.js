@@ -1,8 +1,12 @@
 // Makes, in this document, a frame of `kind` named `name` whose document
 // runs `probe` (probe.js's text). Shared by the conformance page and the
-// page of the other origin that makes the same frames.
+// page of the other origin that makes the same frames. Where no engine puts
+// the page script into every document (Chromium with a stand-in runtime),
+// the served pages set `__qorPreludeJs` to it, and the documents made here
+// run it first, as the runtime would.
 function makeProbeFrame(kind, name, probe) {
-  var html = '<!doctype html><meta charset="utf-8"><body><script>' + probe + '<\/script>';
+  var prelude = window.__qorPreludeJs || '';
+  var html = '<!doctype html><meta charset="utf-8"><body><script>' + prelude + '<\/script><script>' + probe + '<\/script>';
   var frame = document.createElement('iframe');
   frame.name = name;
   if (kind === 'srcdoc') { frame.srcdoc = html; }
@@ -12,11 +16,11 @@ function makeProbeFrame(kind, name, probe) {
   document.body.appendChild(frame);
   if (kind === 'blank') {
     var script = frame.contentDocument.createElement('script');
-    script.textContent = probe;
+    script.textContent = prelude + ';' + probe;
     (frame.contentDocument.body || frame.contentDocument.documentElement).appendChild(script);
   }
   // Runs in the frame's current document (about:blank, its maker's origin).
-  if (kind === 'javascript') { frame.src = 'javascript:' + encodeURIComponent(probe) + ';void 0'; }
+  if (kind === 'javascript') { frame.src = 'javascript:' + encodeURIComponent(prelude + ';' + probe) + ';void 0'; }
   return frame;
 }
 
