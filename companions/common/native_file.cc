@@ -51,7 +51,7 @@ bool File::CreateTempBeside(const std::string& target, std::string* temp_path) {
 
 bool PendingFile::Commit(bool durable, File* open_target) {
   if (!file_.is_open()) return false;
-  bool ok = !durable || file_.Flush();
+  bool ok = file_.SetMode(mode_) && (!durable || file_.Flush());
   file_.Close();
   ok = ok && (open_target ? RenameOverOpenFile(temp_path_, target_, open_target) : RenameOver(temp_path_, target_));
   if (ok) temp_path_.clear();

@@ -44,8 +44,9 @@ bool RemoveFile(const std::string& path);
 bool RenameOver(const std::string& from, const std::string& to);
 bool SetModificationTime(const std::string& path, int64_t mtime);
 bool SetExecutable(const std::string& path);
-// Gives `to` the permission bits of `from` (nothing to do on Windows).
-bool CopyPermissions(const std::string& from, const std::string& to);
+// The permission bits a new file gets: 0666 less the process's umask
+// (nothing on Windows, where a new file inherits its folder's access).
+uint32_t NewFileMode();
 bool CanMakeSymbolicLinks();
 bool MakeSymbolicLink(const std::string& target, const std::string& path);
 bool ReadSymbolicLink(const std::string& path, std::string* target);
@@ -79,7 +80,9 @@ class File {
 
   bool OpenRead(const std::string& path);
   // Creates a new, empty file beside `target` (same folder, so that
-  // RenameOver can move it over the target) and returns its name.
+  // RenameOver can move it over the target) and returns its name. It is
+  // private to this account from the moment it exists (0600 on POSIX): it
+  // may receive a decrypted file's contents.
   bool CreateTempBeside(const std::string& target, std::string* temp_path);
 
   bool is_open() const { return handle_ != kInvalid; }
@@ -93,6 +96,8 @@ class File {
   bool Seek(uint64_t offset);
   bool Truncate(uint64_t length);
   bool Flush();  // to the disk, before a rename makes the file visible
+  bool SetMode(uint32_t unix_mode);  // permission bits (nothing to do on Windows)
+  uint32_t Mode() const;             // permission bits (0 on Windows)
   void Close();
 
  private:
@@ -117,6 +122,10 @@ class PendingFile {
   bool Create() { return file_.CreateTempBeside(target_, &temp_path_); }
   File& file() { return file_; }
   const std::string& temp_path() const { return temp_path_; }
+  // The permission bits the file gets when it is committed (it is private
+  // until then): a new file's (NewFileMode) unless set here.
+  void set_mode(uint32_t unix_mode) { mode_ = unix_mode; }
+  uint32_t mode() const { return mode_; }
   // Closes the file and renames it into place; `durable` first flushes it
   // to the disk, for files that replace the only copy of something.
   // `open_target`, if given, is the caller's own handle on the file being
@@ -128,6 +137,7 @@ class PendingFile {
   std::string target_;
   std::string temp_path_;
   File file_;
+  uint32_t mode_ = NewFileMode();
 };
 
 }  // namespace companion

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
@@ -110,9 +111,21 @@ bool SetExecutable(const std::string& path) {
   return chmod(path.c_str(), mode | ((mode & 0444) >> 2)) == 0;
 }
 
-bool CopyPermissions(const std::string& from, const std::string& to) {
-  struct stat st;
-  return stat(from.c_str(), &st) == 0 && chmod(to.c_str(), st.st_mode & 07777) == 0;
+uint32_t NewFileMode() {
+  // umask() both reads and sets it, which another thread could see: read
+  // it where the kernel shows it.
+  static const uint32_t mode = [] {
+    uint32_t mask = 022;
+    if (FILE* status = fopen("/proc/self/status", "re")) {
+      char line[128];
+      while (fgets(line, sizeof(line), status)) {
+        if (sscanf(line, "Umask: %o", &mask) == 1) break;
+      }
+      fclose(status);
+    }
+    return 0666u & ~mask;
+  }();
+  return mode;
 }
 
 bool CanMakeSymbolicLinks() { return true; }
@@ -154,10 +167,17 @@ bool File::OpenRead(const std::string& path) {
 }
 
 File::Creation File::PlatformCreateNew(const std::string& path) {
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return errno == EEXIST ? Creation::kExists : Creation::kFailed;
   handle_ = fd;
   return Creation::kCreated;
+}
+
+bool File::SetMode(uint32_t unix_mode) { return fchmod(Fd(handle_), unix_mode & 07777) == 0; }
+
+uint32_t File::Mode() const {
+  struct stat st;
+  return fstat(Fd(handle_), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 bool File::Size(uint64_t* size) const {

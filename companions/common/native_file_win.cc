@@ -128,7 +128,11 @@ bool SetModificationTime(const std::string& path, int64_t mtime) {
 
 bool SetExecutable(const std::string&) { return true; }  // no such permission bit
 
-bool CopyPermissions(const std::string&, const std::string&) { return true; }
+uint32_t NewFileMode() { return 0; }
+
+bool File::SetMode(uint32_t) { return true; }
+
+uint32_t File::Mode() const { return 0; }
 
 bool CanMakeSymbolicLinks() { return false; }
 

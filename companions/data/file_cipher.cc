@@ -183,7 +183,7 @@ int EncryptWithKey(const std::string& path, const Header& header, const uint8_t*
     return DATA_OK;
   });
   if (result != DATA_OK) return result;
-  companion::CopyPermissions(path, out.temp_path());
+  out.set_mode(in.Mode());
   return out.Commit(true, &in) ? DATA_OK : DATA_E_IO;
 }
 
@@ -233,7 +233,7 @@ int DecryptWithKey(const std::string& path, const uint8_t* key, const std::strin
     return DATA_OK;
   });
   if (result != DATA_OK) return result;
-  companion::CopyPermissions(path, out.temp_path());
+  out.set_mode(in.Mode());
   return out.Commit(true, &in) ? DATA_OK : DATA_E_IO;
 }
 

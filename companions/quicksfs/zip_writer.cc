@@ -49,6 +49,10 @@ int ZipWriter::AddFolder(const std::string& folder) {
   } else if (!Collect(folder, &items)) {
     error_ = QSFS_E_IO;
   } else {
+    // A package is no more readable by other accounts than what it holds.
+    uint32_t hidden = ~companion::StatNoFollow(folder).unix_mode & 0044;
+    for (const Item& item : items) hidden |= ~item.status.unix_mode & 0044;
+    out_.set_mode(out_.mode() & ~hidden);
     error_ = WriteItems(items);
   }
   return error_;

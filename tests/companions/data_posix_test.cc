@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 
 #include "companion_libraries.h"
@@ -56,6 +58,43 @@ TEST(DataPosixTest, FilesMoveBetweenTheLinuxAndTheWindowsBuild) {
   EXPECT_EQ(Data().Decrypt(path, "密码 pass", "代码"), DATA_E_AUTH);
   ASSERT_EQ(Data().Decrypt(path, "密码 Pass", "代码"), DATA_OK);
   EXPECT_EQ(ReadFile(path), content);
+}
+
+// Another account may list the folder while a file is decrypted: the
+// temporary file that receives the plaintext is private from the moment it
+// exists, and the result gets the file's own mode back, both ways.
+TEST(DataPosixTest, ThePlaintextIsNeverReadableByOthersAndTheModeSurvives) {
+  TempDir temp;
+  const std::string path = temp.Child("private");
+  WriteFile(path, std::string(96 << 20, 'p'));
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  ASSERT_EQ(Data().Encrypt(path, "pw", "code"), DATA_OK);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  std::atomic<bool> done{false};
+  std::atomic<unsigned> widest{0};
+  std::atomic<int> seen{0};
+  std::thread watcher([&] {
+    while (!done) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(temp.path())) {
+        struct stat temp_st;
+        if (entry.path().extension() == ".tmp" && stat(entry.path().c_str(), &temp_st) == 0) {
+          widest = widest | (temp_st.st_mode & 0077);
+          ++seen;
+        }
+      }
+    }
+  });
+  int decrypted = Data().Decrypt(path, "pw", "code");
+  done = true;
+  watcher.join();
+  ASSERT_EQ(decrypted, DATA_OK);
+  EXPECT_GT(seen.load(), 0) << "the temporary file was never seen";
+  EXPECT_EQ(widest.load(), 0u) << "the temporary file was open to other accounts";
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 // Descriptors this process holds on files that no longer have a name.

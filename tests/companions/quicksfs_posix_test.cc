@@ -92,6 +92,25 @@ TEST(QuickSfsPosixTest, PackagesOfInfoZipAndPythonExtract) {
   EXPECT_EQ(ReadTree(temp.Child("from-python")), ChineseTree());
 }
 
+// A package carries what it holds: it is no more readable by other accounts
+// than its folder and files are; an ordinary folder's is an ordinary file.
+TEST(QuickSfsPosixTest, APackageIsNoMoreReadableThanWhatItHolds) {
+  TempDir temp;
+  WriteTree(temp.Child("open"), {{"a.txt", "a"}});
+  WriteTree(temp.Child("closed"), {{"secret.txt", "s"}, {"inner/", ""}});
+  ASSERT_EQ(chmod(temp.Child("closed/secret.txt").c_str(), 0600), 0);
+  ASSERT_EQ(chmod(temp.Child("closed").c_str(), 0700), 0);
+  ASSERT_EQ(QuickSfs().Pack(temp.Child("open.zip"), temp.Child("open")), QSFS_OK);
+  ASSERT_EQ(QuickSfs().Pack(temp.Child("closed.zip"), temp.Child("closed")), QSFS_OK);
+  struct stat open_st, closed_st;
+  ASSERT_EQ(stat(temp.Child("open.zip").c_str(), &open_st), 0);
+  ASSERT_EQ(stat(temp.Child("closed.zip").c_str(), &closed_st), 0);
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(open_st.st_mode & 07777, 0666u & ~mask);
+  EXPECT_EQ(closed_st.st_mode & 0044, 0u) << std::oct << closed_st.st_mode;
+}
+
 TEST(QuickSfsPosixTest, LinksInsideTheFolderRoundTripAndLinksOutAreRefused) {
   TempDir temp;
   WriteTree(temp.Child("src"), {{"data/file.txt", "x"}});
