@@ -36,9 +36,12 @@ bool ClientHandler::AllowsPage(const std::string& origin, const char* what) cons
 }
 
 bool ClientHandler::OnLoadError(const LoadFailure& failure, const std::string& error_page_url) {
-  LOG(INFO) << "ErrorCode:" << failure.code;
-  LOG(INFO) << "errorText:" << failure.text;
-  LOG(INFO) << "failedUrl:" << failure.url;
+  // A page may make frames that fail to load, with long addresses, in a loop.
+  if (failed_loads_.Allow(failure.text.size() + failure.url.size() + 64)) {
+    LOG(INFO) << "ErrorCode:" << failure.code;
+    LOG(INFO) << "errorText:" << failure.text;
+    LOG(INFO) << "failedUrl:" << failure.url;
+  }
   return ShowErrorPageFor(failure, error_page_url);
 }
 

@@ -38,7 +38,8 @@ class ClientHandler {
   // The uid and asker of an answer the core delivers.
   RequestRouter::Route RouteAnswer(const std::string& core_uid) { return router_.Resolve(core_uid); }
 
-  // Logs the three lines; true when the error page should be shown.
+  // Logs the three lines (within a budget: a page may cause them in a
+  // loop); true when the error page should be shown.
   bool OnLoadError(const LoadFailure& failure, const std::string& error_page_url);
 
   KeyAction OnKey(int key_code) const { return DecideKey(key_code, show_dev_tools_); }
@@ -55,6 +56,7 @@ class ClientHandler {
   RequestRouter router_;
   BrowserBook book_;
   mutable LineBudget refusals_{"refused page messages"};  // a page may send them in a loop
+  LineBudget failed_loads_{"failed loads"};
 };
 
 }  // namespace Adapter

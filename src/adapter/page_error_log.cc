@@ -17,13 +17,14 @@ std::string Shown(const std::string& text, const std::string& source, int line) 
 }  // namespace
 
 void PageErrorLog::Write(const std::string& text, const std::string& source, int line) {
-  if (!budget_.Allow()) return;
-  LOG(ERROR) << "【PageErrorLog::Write】page error: " << Shown(text, source, line);
+  std::string shown = Shown(text, source, line);
+  if (!budget_.Allow(shown.size())) return;
+  LOG(ERROR) << "【PageErrorLog::Write】page error: " << shown;
 }
 
 void PageErrorLog::Echo(const char* level, const std::string& text, const std::string& source, int line) {
-  if (!budget_.Allow()) return;
   std::string shown = Shown(text, source, line);
+  if (!budget_.Allow(shown.size())) return;
   std::fprintf(stderr, "page console %s: %s\n", level, shown.c_str());
   if (std::strcmp(level, "error") == 0) {
     LOG(ERROR) << "【PageErrorLog::Write】page error: " << shown;  // as a run without --console logs it

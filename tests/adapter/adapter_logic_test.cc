@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 
@@ -8,6 +9,7 @@
 #include "adapter/client_decisions.h"
 #include "adapter/client_handler.h"
 #include "adapter/frame_documents.h"
+#include "adapter/line_budget.h"
 #include "adapter/origin_policy.h"
 #include "adapter/page_script_config.h"
 #include "adapter/page_scripts.h"
@@ -187,6 +189,57 @@ TEST(ClientHandlerTest, PagesOfUnlistedOriginsAreRefusedWithAnErrorLine) {
   RequestRouter::Route route = handler.RouteAnswer(g_forwarded[0]);
   EXPECT_EQ(route.uid, "uid");
   EXPECT_EQ(route.source->document, 2u);
+}
+
+// Lines a page causes, on a clock of the test's own: lines and bytes a
+// second, a new second for each second, and a ceiling for the day.
+TEST(LineBudgetTest, LinesAndBytesASecondAndACeilingForTheDay) {
+  auto now = std::chrono::steady_clock::now();
+  BudgetClock clock = [&now] { return now; };
+  DailyLogCeiling day(clock);
+  LineBudget budget("test lines", day, clock);
+  int allowed = 0;
+  for (int n = 0; n < 200; ++n) allowed += budget.Allow(10);
+  EXPECT_EQ(allowed, LineBudget::kPerSecond);
+  testsupport::LogCapture log;
+  now += std::chrono::milliseconds(1001);
+  EXPECT_TRUE(budget.Allow(10)) << "a new second";
+  EXPECT_TRUE(log.Contains("150 test lines left out")) << log.Contents();
+
+  // Long lines: the second's first always, then what fits in its bytes.
+  now += std::chrono::seconds(1);
+  EXPECT_TRUE(budget.Allow(LineBudget::kBytesPerSecond * 2));
+  EXPECT_FALSE(budget.Allow(100));
+  now += std::chrono::seconds(1);
+  allowed = 0;
+  for (int n = 0; n < 40; ++n) allowed += budget.Allow(1024);
+  EXPECT_EQ(allowed, static_cast<int>(LineBudget::kBytesPerSecond / 1024));
+
+  // A page that keeps within each second still meets the day's ceiling, once.
+  size_t written = 0;
+  for (int second = 0; second < 2000 && written <= DailyLogCeiling::kBytesPerDay; ++second) {
+    now += std::chrono::seconds(1);
+    while (budget.Allow(4096)) written += 4096;
+  }
+  EXPECT_LE(written, DailyLogCeiling::kBytesPerDay + LineBudget::kBytesPerSecond * 2);
+  EXPECT_TRUE(log.Contains("reached 8 MiB in a day")) << log.Contents().substr(0, 500);
+  now += std::chrono::seconds(1);
+  EXPECT_FALSE(budget.Allow(10));
+  now += std::chrono::hours(24);
+  EXPECT_TRUE(budget.Allow(10)) << "the next day";
+}
+
+// Frames with long addresses that fail in a loop: the three lines each
+// stay within the budget.
+TEST(LineBudgetTest, FailedLoadsInALoopFillNoDisk) {
+  ClientHandler handler("/app", "1", OriginPolicy("", "file:///app/index.html"));
+  testsupport::LogCapture log;
+  const std::string address = "http://127.0.0.1:9/" + std::string(15000, 'x');
+  for (int n = 0; n < 1000; ++n) {
+    handler.OnLoadError({LoadFailure::Kind::kFailed, -2, "connection refused", address}, "file:///app/error.html");
+  }
+  EXPECT_LT(log.Contents().size(), 4 * LineBudget::kBytesPerSecond) << "bytes logged for 1000 failed loads";
+  EXPECT_TRUE(log.Contains("failedUrl:" + address));
 }
 
 TEST(RequestRouterTest, AnswersFindTheirRequestAndPushesStayPushes) {
