@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace companion {
@@ -58,6 +59,38 @@ bool ToLocalTime(int64_t unix_time, std::tm* out);
 
 // The folder part of `path` including its last separator ("" for a bare name).
 std::string FolderOf(const std::string& path);
+
+// A folder held open, so that what is written below it lands in this very
+// folder, whatever another account renames or replaces by path meanwhile.
+// Its children are opened from it, never through a link (or reparse point);
+// Path() names it for the path-based calls above: on Linux the folder's own
+// handle (/proc/self/fd/N), on Windows its path, which cannot be renamed or
+// deleted while held (the handle does not share deletion).
+class HeldFolder {
+ public:
+  HeldFolder() = default;
+  ~HeldFolder();
+  HeldFolder(HeldFolder&& other) noexcept;
+  HeldFolder& operator=(HeldFolder&& other) noexcept;
+  HeldFolder(const HeldFolder&) = delete;
+  HeldFolder& operator=(const HeldFolder&) = delete;
+
+  // `path` as the caller names it (a link to a folder is followed).
+  static HeldFolder Open(const std::string& path);
+  // The folder `name` inside this one; not held when it is a link, not a
+  // folder, or missing.
+  HeldFolder OpenChild(const std::string& name) const;
+
+  bool held() const { return handle_ != kInvalid; }
+  const std::string& Path() const { return path_; }
+  // Which folder on disk this is (device and number), to tell a replaced one.
+  std::pair<uint64_t, uint64_t> Identity() const;
+
+ private:
+  static constexpr intptr_t kInvalid = -1;
+  intptr_t handle_ = kInvalid;
+  std::string path_;
+};
 
 class File;
 

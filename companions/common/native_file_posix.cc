@@ -173,6 +173,39 @@ File::Creation File::PlatformCreateNew(const std::string& path) {
   return Creation::kCreated;
 }
 
+HeldFolder::~HeldFolder() {
+  if (handle_ != kInvalid) close(static_cast<int>(handle_));
+}
+
+// A folder's descriptor, named through /proc: the path resolves to the
+// folder the descriptor holds, not to whatever its old path names now.
+HeldFolder HeldFolder::Open(const std::string& path) {
+  HeldFolder folder;
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    folder.handle_ = fd;
+    folder.path_ = "/proc/self/fd/" + std::to_string(fd);
+  }
+  return folder;
+}
+
+HeldFolder HeldFolder::OpenChild(const std::string& name) const {
+  HeldFolder child;
+  if (handle_ == kInvalid || name.empty() || name.find('/') != std::string::npos) return child;
+  int fd = openat(static_cast<int>(handle_), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    child.handle_ = fd;
+    child.path_ = "/proc/self/fd/" + std::to_string(fd);
+  }
+  return child;
+}
+
+std::pair<uint64_t, uint64_t> HeldFolder::Identity() const {
+  struct stat st;
+  if (handle_ == kInvalid || fstat(static_cast<int>(handle_), &st) != 0) return {0, 0};
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 bool File::SetMode(uint32_t unix_mode) { return fchmod(Fd(handle_), unix_mode & 07777) == 0; }
 
 uint32_t File::Mode() const {

@@ -130,6 +130,56 @@ bool SetExecutable(const std::string&) { return true; }  // no such permission b
 
 uint32_t NewFileMode() { return 0; }
 
+HeldFolder::~HeldFolder() {
+  if (handle_ != kInvalid) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
+namespace {
+// A folder's handle that keeps it from being renamed or deleted (no
+// FILE_SHARE_DELETE); a reparse point is opened as itself and refused.
+HANDLE OpenFolderHandle(const std::string& path, bool follow) {
+  HANDLE handle = CreateFileW(Wide(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT), nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return handle;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+}  // namespace
+
+HeldFolder HeldFolder::Open(const std::string& path) {
+  HeldFolder folder;
+  HANDLE handle = OpenFolderHandle(path, true);
+  if (handle != INVALID_HANDLE_VALUE) {
+    folder.handle_ = reinterpret_cast<intptr_t>(handle);
+    folder.path_ = path;
+  }
+  return folder;
+}
+
+HeldFolder HeldFolder::OpenChild(const std::string& name) const {
+  HeldFolder child;
+  if (handle_ == kInvalid || name.empty() || name.find_first_of("/\\") != std::string::npos) return child;
+  std::string path = path_ + "\\" + name;
+  HANDLE handle = OpenFolderHandle(path, false);
+  if (handle != INVALID_HANDLE_VALUE) {
+    child.handle_ = reinterpret_cast<intptr_t>(handle);
+    child.path_ = path;
+  }
+  return child;
+}
+
+std::pair<uint64_t, uint64_t> HeldFolder::Identity() const {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle_ == kInvalid || !GetFileInformationByHandle(reinterpret_cast<HANDLE>(handle_), &info)) return {0, 0};
+  return {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
 bool File::SetMode(uint32_t) { return true; }
 
 uint32_t File::Mode() const { return 0; }

@@ -156,6 +156,39 @@ struct PlannedEntry {
   EntryPath path;
 };
 
+// The folders an extraction made or found, by their path below its target,
+// and which folders on disk they are.
+using Identities = std::map<std::string, std::pair<uint64_t, uint64_t>>;
+
+// Holds the folder of `path`'s first `count` parts, opened part by part from
+// `root`, never through a link, each the folder `noted` names. With `make`,
+// missing folders are made and noted (one thread only; without it `noted`
+// is only read).
+int WalkTo(const companion::HeldFolder& root, const EntryPath& path, size_t count, Identities* noted, bool make,
+           companion::HeldFolder* out) {
+  companion::HeldFolder here = companion::HeldFolder::Open(root.Path());
+  for (size_t depth = 1; depth <= count; ++depth) {
+    const std::string& name = path.parts[depth - 1];
+    std::string relative = Join("", path.parts, depth);
+    bool known = noted->count(relative) != 0;
+    if (make && !known) {
+      std::string at = here.Path() + "/" + name;
+      companion::Kind kind = companion::StatNoFollow(at).kind;
+      if (kind == companion::Kind::kLink) return QSFS_E_UNSAFE;
+      if (kind != companion::Kind::kDirectory && !companion::MakeDirectory(at)) return QSFS_E_IO;
+    }
+    companion::HeldFolder next = here.OpenChild(name);
+    if (!next.held()) return QSFS_E_UNSAFE;
+    if (make && !known) noted->emplace(relative, next.Identity());
+    auto identity = noted->find(relative);
+    if (identity == noted->end() || identity->second != next.Identity()) return QSFS_E_UNSAFE;
+    here = std::move(next);
+  }
+  if (!here.held()) return QSFS_E_IO;
+  *out = std::move(here);
+  return QSFS_OK;
+}
+
 }  // namespace
 
 bool ZipReader::Entry::IsFolder() const {
@@ -319,25 +352,20 @@ int ZipReader::ExtractAll(const std::string& folder) const {
     links.push_back({&planned, target});
   }
 
-  // 2. Folders, one by one; none may be a link this extraction did not make
-  //    (links are made last, so none of them is met here).
+  // 2. Folders, one by one, each opened from its parent as it is made: none
+  //    may be a link (links are made last, so none of this extraction's is
+  //    met here), and each one's identity is kept, so that no file goes
+  //    into a folder another account swapped in meanwhile.
   if (!companion::MakeDirectories(folder)) return QSFS_E_IO;
-  std::set<std::string> made;
-  auto make_folders = [&](const EntryPath& path, size_t count) {
-    for (size_t depth = 1; depth <= count; ++depth) {
-      std::string here = Join(folder, path.parts, depth);
-      if (!made.insert(here).second) continue;
-      companion::Kind kind = companion::StatNoFollow(here).kind;
-      if (kind == companion::Kind::kLink) return QSFS_E_UNSAFE;
-      if (kind != companion::Kind::kDirectory && !companion::MakeDirectory(here)) return QSFS_E_IO;
-    }
-    return QSFS_OK;
-  };
+  companion::HeldFolder root = companion::HeldFolder::Open(folder);
+  if (!root.held()) return QSFS_E_IO;
+  Identities made;
   std::vector<const PlannedEntry*> files;
   for (const auto& named : by_name) {
     const PlannedEntry& planned = named.second;
     size_t parents = planned.path.is_folder ? planned.path.parts.size() : planned.path.parts.size() - 1;
-    int code = make_folders(planned.path, parents);
+    companion::HeldFolder ignored;
+    int code = WalkTo(root, planned.path, parents, &made, true, &ignored);
     if (code != QSFS_OK) return code;
     if (!planned.path.is_folder && !planned.entry->IsLink()) files.push_back(&planned);
   }
@@ -354,10 +382,13 @@ int ZipReader::ExtractAll(const std::string& folder) const {
     }
     for (size_t i; failure == QSFS_OK && (i = next++) < files.size();) {
       const PlannedEntry& planned = *files[i];
-      std::string target = Join(folder, planned.path.parts, planned.path.parts.size());
+      companion::HeldFolder parent;
+      int code = WalkTo(root, planned.path, planned.path.parts.size() - 1, &made, false, &parent);
+      std::string target = parent.Path() + "/" + planned.path.parts.back();
       std::string local;
-      int code = QSFS_OK;
-      if (!ReadExactly(own, planned.entry->offset, kLocalHeaderSize, &local) ||
+      if (code != QSFS_OK) {
+        // the folder is no longer the one this extraction made
+      } else if (!ReadExactly(own, planned.entry->offset, kLocalHeaderSize, &local) ||
           Get32(Bytes(local)) != kLocalHeaderSignature) {
         code = QSFS_E_CORRUPT;
       } else if (companion::StatNoFollow(target).kind == companion::Kind::kDirectory) {
@@ -387,7 +418,10 @@ int ZipReader::ExtractAll(const std::string& folder) const {
 
   // 4. Links, last, so that no file above was written through one.
   for (const auto& link : links) {
-    std::string at = Join(folder, link.first->path.parts, link.first->path.parts.size());
+    companion::HeldFolder parent;
+    int code = WalkTo(root, link.first->path, link.first->path.parts.size() - 1, &made, false, &parent);
+    if (code != QSFS_OK) return code;
+    std::string at = parent.Path() + "/" + link.first->path.parts.back();
     companion::Kind kind = companion::StatNoFollow(at).kind;
     if (kind == companion::Kind::kDirectory) return QSFS_E_IO;
     if (kind != companion::Kind::kMissing) companion::RemoveFile(at);

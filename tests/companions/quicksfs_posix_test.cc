@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <thread>
 
 #include "companion_libraries.h"
 #include "support/temp_dir.h"
@@ -109,6 +112,40 @@ TEST(QuickSfsPosixTest, APackageIsNoMoreReadableThanWhatItHolds) {
   umask(mask);
   EXPECT_EQ(open_st.st_mode & 07777, 0666u & ~mask);
   EXPECT_EQ(closed_st.st_mode & 0044, 0u) << std::oct << closed_st.st_mode;
+}
+
+// Another account renames a folder the unpack made and puts a link to the
+// user's private folder in its place while large entries are still being
+// written: the file that belongs in that folder never lands behind the link.
+TEST(QuickSfsPosixTest, AFolderSwappedForALinkDuringTheUnpackIsNotWrittenThrough) {
+  TempDir temp;
+  std::mt19937_64 random(7);
+  std::string noise(16u << 20, '\0');
+  Tree tree{{"d/", ""}, {"d/file", "mine"}};
+  for (int i = 0; i < 6; ++i) {
+    for (char& c : noise) c = static_cast<char>(random());
+    tree["a" + std::to_string(i)] = noise;  // written before d/file
+  }
+  WriteTree(temp.Child("in"), tree);
+  ASSERT_EQ(QuickSfs().Pack(temp.Child("p.zip"), temp.Child("in")), QSFS_OK);
+  fs::create_directories(temp.Child("private"));
+  const fs::path swapped = temp.Child("out/d");
+  std::atomic<bool> done{false}, swapped_in{false};
+  std::thread other_account([&] {
+    while (!done && !swapped_in) {
+      std::error_code error;
+      if (!fs::is_directory(fs::symlink_status(swapped, error))) continue;
+      fs::rename(swapped, temp.Child("out/d.moved"), error);
+      if (!error) fs::create_directory_symlink(temp.Child("private"), swapped, error);
+      swapped_in = !error;
+    }
+  });
+  int unpacked = QuickSfs().Unpack(temp.Child("p.zip"), temp.Child("out"));
+  done = true;
+  other_account.join();
+  ASSERT_TRUE(swapped_in) << "the folder was never swapped";
+  EXPECT_FALSE(fs::exists(temp.Child("private/file"))) << "written through the link";
+  EXPECT_EQ(unpacked, QSFS_E_UNSAFE);
 }
 
 TEST(QuickSfsPosixTest, LinksInsideTheFolderRoundTripAndLinksOutAreRefused) {
