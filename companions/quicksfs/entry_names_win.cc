@@ -36,13 +36,21 @@ bool IsSafeNamePart(const std::string& part) {
     if (byte < 0x20 || std::string("<>:\"|?*").find(c) != std::string::npos) return false;
   }
   if (part.back() == '.' || part.back() == ' ') return false;  // Windows drops these: two names, one file
+  // A device name stays one with any extension and with spaces before it
+  // ("con .txt"), in any case; COM and LPT take 0 to 9 and the superscript
+  // digits ¹ ² ³.
   std::string stem = part.substr(0, part.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
   std::transform(stem.begin(), stem.end(), stem.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
-  static const char* const kDevices[] = {"CON",  "PRN",  "AUX",  "NUL",  "COM1", "COM2", "COM3", "COM4",
-                                         "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
-                                         "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
   for (const char* device : kDevices) {
     if (stem == device) return false;
+  }
+  if (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) {
+    std::string number = stem.substr(3);
+    bool digit = number.size() == 1 && std::isdigit(static_cast<unsigned char>(number[0]));
+    bool superscript = number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+    if (digit || superscript) return false;
   }
   return true;
 }

@@ -1,4 +1,9 @@
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
+#include <cstring>
+#include <utility>
 
 #include "adapter/qor_adapter.h"
 #include "base2/file_path.h"
@@ -30,11 +35,24 @@ gboolean OnDeleteEvent(GtkWidget* window, GdkEvent*, gpointer) {
   return answer == GTK_RESPONSE_OK ? FALSE : TRUE;
 }
 
+// Ended from outside (a logout, `kill`, a service manager, Ctrl+C): the
+// window goes as after a confirmed close, so the program ends as a close
+// ends it: its log's end, its options block and its count.
+gboolean OnEndSignal(gpointer number) {
+  LOG(WARNING) << "【shell::MainWindow】ended by " << strsignal(GPOINTER_TO_INT(number)) << ": closing";
+  if (GtkWidget* window = std::exchange(g_main_window, nullptr)) {
+    gtk_widget_destroy(window);
+  } else if (g_main_loop) {
+    g_main_loop_quit(g_main_loop);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
 // The start message: the browser is made and the engine's loop runs inside
 // this handler; when it returns, the main loop is told to quit.
 gboolean OnShellStart(gpointer) {
   std::string url = Settings().HomePageUrl();
-  if (Qor::Adapter::AdapterExists()) {
+  if (Qor::Adapter::AdapterExists() && g_main_window) {  // none: ended before the start
     Qor::Adapter::CreateMainBrowser(g_main_window, url.c_str());
     if (Qor::Adapter::AdapterExists()) Qor::Adapter::RunMessageLoop();
   }
@@ -88,6 +106,7 @@ int CreateMainWindow(void*, int) {
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &minimum, GDK_HINT_MIN_SIZE);
   if (settings.NoBorder() == "0") gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
   g_signal_connect(window, "delete-event", G_CALLBACK(&OnDeleteEvent), nullptr);
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(number, &OnEndSignal, GINT_TO_POINTER(number));
 
   switch (ChooseShowMode(settings.FullScreen(), settings.WindowMaximize())) {
     case ShowMode::kFullScreen: {

@@ -5,6 +5,7 @@
 #include "platform/program_texts.h"
 #include "platform/wide_text_win.h"
 #include "shell/main_window.h"
+#include "shell/shell_main.h"
 #include "shell/shell_settings.h"
 
 namespace shell {
@@ -39,6 +40,15 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
   switch (message) {
     case WM_DESTROY:
       return 0;  // the loops end when the engine's loop returns
+    case WM_QUERYENDSESSION:
+      return TRUE;  // no question: the user is logging off or shutting down
+    case WM_ENDSESSION:
+      // The process ends right after this message: as a close ends it.
+      if (wparam) {
+        LOG(WARNING) << "【shell::MainWindow】the session ends: closing";
+        EndRun();
+      }
+      return 0;
     case WM_SIZE:
       if (wparam == SIZE_MINIMIZED) return 0;
       if (HWND host = static_cast<HWND>(Qor::Adapter::HostWindow())) PostMessageW(host, WM_SIZE, 0, 0);

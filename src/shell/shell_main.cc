@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adapter/qor_adapter.h"
@@ -90,9 +91,16 @@ int RunShell(void* instance, int show_command) {
 
   Qor::Core::StopCore();
   Qor::Adapter::UnInitialize();
+  EndRun();
+  return 0;
+}
+
+void EndRun() {
+  static bool ended = false;
+  if (std::exchange(ended, true)) return;
   EndLog();
   platform::LowerInstanceCount();
-  return 0;
+  ReleaseStartupOptions();
 }
 
 }  // namespace shell

@@ -2,6 +2,10 @@
 // key presses through the X server, windows found and measured with xdotool
 // and xprop.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <string.h>
+
+#include <set>
 
 #include "base2/file_path.h"
 #include "e2e/shell_program_posix.h"
@@ -116,6 +120,28 @@ TEST_F(ShellEndToEndTest, StartsRoundTripsAndClosesAfterTheQuestion) {
   EXPECT_TRUE(program.LogContains(std::string("【shell::StartLog】Qor Shell ") + QOR_SHELL_VERSION)) << program.Log();
   // Asked for its version, the program says it and starts nothing.
   EXPECT_EQ(Shell(program.Child("shell") + " --version"), std::string("Qor Shell ") + QOR_SHELL_VERSION);
+}
+
+// Ended from outside, the program ends as a close ends it: the log's end,
+// no options block left in /dev/shm, exit code 0.
+TEST_F(ShellEndToEndTest, EndSignalsEndTheProgramAsACloseDoes) {
+  auto shared_blocks = [] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator("/dev/shm")) names.insert(entry.path().filename().string());
+    return names;
+  };
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+    std::set<std::string> before = shared_blocks();
+    ShellProgram program("");
+    pid_t pid = program.Start();
+    ASSERT_FALSE(program.MainWindow(pid).empty());
+    ASSERT_TRUE(WaitUntil([&] { return program.LogContains(kRoundTrip); })) << program.Log();
+    kill(pid, number);
+    EXPECT_EQ(program.WaitExit(pid), 0) << strsignal(number);
+    EXPECT_TRUE(program.LogContains(std::string("ended by ") + strsignal(number))) << program.Log();
+    EXPECT_TRUE(program.LogContains("==========shell.log ending===================")) << program.Log();
+    EXPECT_EQ(shared_blocks(), before) << strsignal(number);
+  }
 }
 
 TEST_F(ShellEndToEndTest, AMissingOrBrokenPageBridgeIsAnErrorLine) {

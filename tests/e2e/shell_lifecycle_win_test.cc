@@ -76,6 +76,27 @@ TEST_F(ShellLifecycleTest, WindowFoundSizedAndClosedAfterTheQuestion) {
   EXPECT_EQ(WaitExit(), 0u);
 }
 
+// A session that ends (logging off, shutting down) ends the program as a
+// close does: Windows ends the process right after WM_ENDSESSION, so the
+// log's end is written while the message is handled. No question is asked.
+TEST_F(ShellLifecycleTest, TheEndOfTheSessionEndsTheRunAsACloseDoes) {
+  Install("");
+  fs::create_directories(fs::u8path(dir_.Child("logs")));
+  ASSERT_TRUE(Start());
+  HWND window = FindShellWindow();
+  ASSERT_NE(window, nullptr);
+  DWORD_PTR answer = 0;
+  ASSERT_NE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &answer), 0);
+  EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
+  ASSERT_NE(SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &answer), 0);
+  std::string log;
+  for (const auto& entry : fs::directory_iterator(fs::u8path(dir_.Child("logs")))) {
+    if (entry.path().filename().u8string().rfind("shell_", 0) == 0) log = testsupport::ReadFile(entry.path().u8string());
+  }
+  EXPECT_NE(log.find("the session ends: closing"), std::string::npos) << log;
+  EXPECT_NE(log.find("==========shell.log ending==================="), std::string::npos) << log;
+}
+
 // Language=en: the close question in English (the design's otherwise, as above).
 TEST_F(ShellLifecycleTest, TheCloseQuestionInEnglish) {
   Install("Language=en\r\n");
