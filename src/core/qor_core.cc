@@ -1,5 +1,7 @@
 #include "core/qor_core.h"
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -40,6 +42,33 @@ ModuleGate& Gate() {
   return *gate;
 }
 
+// The bytes the requests that wait or run hold, and one request's share of
+// them for as long as its task lives.
+std::atomic<size_t> g_pending_bytes{0};
+std::atomic<bool> g_pending_full_logged{false};
+
+class PendingBytes {
+ public:
+  explicit PendingBytes(size_t bytes) : bytes_(bytes) {}
+  ~PendingBytes() {
+    if (g_pending_bytes.fetch_sub(bytes_) - bytes_ < kMaxPendingArgumentBytes / 2) g_pending_full_logged = false;
+  }
+  PendingBytes(const PendingBytes&) = delete;
+  PendingBytes& operator=(const PendingBytes&) = delete;
+
+  // A share of `bytes`, or nothing when it would take the total past the bound.
+  static std::shared_ptr<PendingBytes> Take(size_t bytes) {
+    size_t held = g_pending_bytes.load();
+    do {
+      if (bytes > kMaxPendingArgumentBytes - std::min(held, kMaxPendingArgumentBytes)) return nullptr;
+    } while (!g_pending_bytes.compare_exchange_weak(held, held + bytes));
+    return std::make_shared<PendingBytes>(bytes);
+  }
+
+ private:
+  size_t bytes_;
+};
+
 }  // namespace
 
 QorCore& QorCore::GetInstance() {
@@ -65,12 +94,25 @@ bool IsAcceptablePluginKey(const std::string& plugin_key) {
 }
 
 void QorCore::AsyncNotify(std::string uid, std::string plugin_key, std::string action_key, std::u16string args) {
+  // What waiting requests hold is bounded, so that pages cannot exhaust the
+  // address space (2 GiB for the Windows build) with large arguments.
+  size_t bytes = uid.size() + plugin_key.size() + action_key.size() + args.size() * sizeof(char16_t);
+  std::shared_ptr<PendingBytes> share = PendingBytes::Take(bytes);
+  if (!share) {
+    if (!g_pending_full_logged.exchange(true)) {
+      LOG(WARNING) << "QorCore::AsyncNotify the requests waiting hold " << (g_pending_bytes.load() >> 20)
+                   << " MiB of arguments; a request of " << bytes << " bytes, and any that would pass "
+                   << (kMaxPendingArgumentBytes >> 20) << " MiB, is refused";
+    }
+    if (ResultSink sink = result_sink_) sink(uid, kInternalErrorAnswer);
+    return;
+  }
   using Task = base::AsTaskFactory::InnerTask3<std::string, std::string, std::string, std::u16string>;
   Task::Callable callable;
   std::string target;
   if (IsAcceptablePluginKey(plugin_key)) {
     target = ModulePath(plugin_key);
-    callable = [this](std::string u, std::string path, std::string action, std::u16string a) {
+    callable = [this, share](std::string u, std::string path, std::string action, std::u16string a) {
       OnTaskAction(std::move(u), std::move(path), std::move(action), std::move(a));
     };
   } else {

@@ -2,6 +2,7 @@
 #define QOR_CORE_QOR_CORE_H_
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 #include "common/pln_interface.h"
@@ -12,6 +13,13 @@ class AsTask;
 
 namespace Qor {
 namespace Core {
+
+// At most this many bytes of uids, keys and arguments are held by requests
+// that wait or run: a request past it is answered "OnTaskAction
+// InteralErr。" at once (one warning line until the total falls to half).
+// Sized for the Windows build's 2 GiB of address space, where each request
+// is held twice on its way in.
+constexpr size_t kMaxPendingArgumentBytes = size_t{256} << 20;
 
 // Where answers leave the core: (uid, answer) as NUL-terminated texts.
 using ResponseHook = int (*)(const char* uid, const PlnChar* answer);

@@ -335,6 +335,31 @@ TEST_F(HangingModuleTest, CallsBeyondAModulesQueueAreAnsweredWithAnErrorAtOnce) 
             u"released");
 }
 
+// Large arguments that pile up behind a module that does not answer are
+// bounded in bytes, whatever their number: past the bound a request gets the
+// core's error answer at once, and the waiting ones are still served.
+TEST_F(HangingModuleTest, ArgumentsWaitingAreBoundedInBytes) {
+  const std::u16string large((8u << 20) / sizeof(char16_t), u'p');  // 8 MiB each
+  const int kSent = static_cast<int>(kMaxPendingArgumentBytes / (8u << 20)) + 8;
+  for (int i = 0; i < kSent; ++i) {
+    std::string uid = "large" + std::to_string(i);
+    Qor::Core::HandleRequest(uid.c_str(), "hang", "x", large);
+  }
+  int refused = 0;
+  for (int i = kSent - 8; i < kSent; ++i) {
+    std::string uid = "large" + std::to_string(i);
+    refused += ResponseCollector::Get().WaitFor(uid).value_or(u"<no answer>") == u"OnTaskAction InteralErr。";
+  }
+  EXPECT_EQ(refused, 8);
+  EXPECT_TRUE(log_.Contains("MiB of arguments; a request of")) << log_.Contents().substr(0, 2000);
+  EXPECT_EQ(Ask("small", "echo", "echo", u"still served"), u"still served");
+  testsupport::WriteFile(release_, "go");
+  for (int i = 0; i < kSent - 8; ++i) ResponseCollector::Get().WaitFor("large" + std::to_string(i));
+  EXPECT_EQ(ResponseCollector::Get().WaitFor("large0").value_or(u"<no answer>"), u"released");
+  // Their bytes are given back: a large request is accepted again.
+  EXPECT_EQ(Ask("after", "echo", "echo", large), large);
+}
+
 TEST(CoreStopTest, AnswersAfterStopCoreAreDroppedSilently) {
   auto child = testsupport::ChildProcess::Start("stopped_core", {});
   ASSERT_TRUE(child);
