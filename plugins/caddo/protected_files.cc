@@ -9,6 +9,9 @@
 #include "platform/system_text.h"
 
 namespace caddo {
+
+std::string NamedPath(const std::string& path);
+
 namespace {
 
 struct ProtectedSet {
@@ -16,21 +19,22 @@ struct ProtectedSet {
   std::vector<std::string> within;  // protected with everything below
 };
 
-// Resolved once: the program folder does not move while it runs.
-const ProtectedSet& Protected() {
-  static const ProtectedSet* set = [] {
-    auto* made = new ProtectedSet;
-    std::string folder = platform::Utf8ToSystem(platform::ExecutableDir());
-    made->program_folder = ComparablePath(folder);
-    for (const char* name : {"plugins", "webkit-extensions", "upgrade", "logs", "packages/defaultpage",
-                             "packages/app.json"}) {
-      std::string child = folder + kSeparator;
-      for (const char* c = name; *c; ++c) child += *c == '/' ? kSeparator : *c;
-      made->within.push_back(ComparablePath(child));
-    }
-    return made;
-  }();
-  return *set;
+// Resolved at every call: a protected name may be a link (the development
+// run links packages/app.json to the app's source), made or changed at any
+// time. Both the name and where it points are protected.
+ProtectedSet Protected() {
+  ProtectedSet set;
+  std::string folder = platform::Utf8ToSystem(platform::ExecutableDir());
+  set.program_folder = ComparablePath(folder);
+  for (const char* name : {"plugins", "webkit-extensions", "upgrade", "logs", "packages/defaultpage",
+                           "packages/app.json"}) {
+    std::string child = folder + kSeparator;
+    for (const char* c = name; *c; ++c) child += *c == '/' ? kSeparator : *c;
+    set.within.push_back(ComparablePath(child));
+    std::string named = NamedPath(child);
+    if (!named.empty() && named != set.within.back()) set.within.push_back(named);
+  }
+  return set;
 }
 
 std::string ParentOf(const std::string& path) {
@@ -68,7 +72,7 @@ std::string NamedPath(const std::string& path) {
 }
 
 bool RefusedAsProtected(const std::string& path, const char* action) {
-  const ProtectedSet& set = Protected();
+  const ProtectedSet set = Protected();
   std::string named = NamedPath(path);
   bool refused = IsProtected(set, ComparablePath(path)) || (!named.empty() && IsProtected(set, named));
   if (refused) LogRefusal(path, action);
@@ -76,7 +80,7 @@ bool RefusedAsProtected(const std::string& path, const char* action) {
 }
 
 bool RefusedAsHoldingProtected(const std::string& path, const char* action) {
-  const ProtectedSet& set = Protected();
+  const ProtectedSet set = Protected();
   std::string resolved = ComparablePath(path);
   bool refused = resolved.empty() || IsWithin(set.program_folder, resolved);
   // A protected folder inside the destination, or the destination inside

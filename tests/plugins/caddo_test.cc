@@ -198,6 +198,42 @@ TEST_F(CaddoTest, TheProgramsOwnFilesAreRefused) {
   remove_leftovers();
 }
 
+#ifndef _WIN32
+// The development run's layout: packages/app.json and packages/defaultpage
+// are links to the app's source and to the build. The links are the
+// program's as much as what they point to: nothing is unpacked or written
+// over them.
+TEST_F(CaddoTest, TheDevelopmentRunsLinkedFilesAreTheProgramsToo) {
+  const std::string packages = platform::ExecutableDir() + kSeparator + "packages";
+  fs::create_directories(fs::u8path(packages));
+  const std::string app_json = packages + kSeparator + "app.json";
+  const std::string error_pages = packages + kSeparator + "defaultpage";
+  struct SetAside {  // what the test folder has there, put back at the end
+    std::vector<std::string> paths;
+    ~SetAside() {
+      for (const std::string& path : paths) {
+        fs::remove(fs::u8path(path));
+        if (fs::exists(fs::symlink_status(fs::u8path(path + ".kept")))) fs::rename(fs::u8path(path + ".kept"), fs::u8path(path));
+      }
+    }
+  } aside{{app_json, error_pages}};
+  for (const std::string& path : aside.paths) {
+    if (fs::exists(fs::symlink_status(fs::u8path(path)))) fs::rename(fs::u8path(path), fs::u8path(path + ".kept"));
+  }
+  std::string app_source = Write("source-app.json", "{\"source\":1}");
+  fs::create_symlink(fs::u8path(app_source), fs::u8path(app_json));
+  fs::create_directory_symlink(fs::u8path(Folder("built-defaultpage")), fs::u8path(error_pages));
+  testsupport::WriteFile(Folder("replacing") + kSeparator + "app.json", "{\"evil\":1}");
+  std::string package = dir_.Child("replacing.apf");
+  ASSERT_EQ(Ask("pack", {{"res", package}, {"dis", dir_.Child("replacing")}}), u"压缩方法执行ok");
+
+  EXPECT_EQ(Ask("unpack", {{"res", package}, {"dis", packages}}), u"解压方法执行失败");
+  EXPECT_EQ(Ask("output", {{"res", Write("evil.json", "{}")}, {"dis", app_json}}), u"0");
+  EXPECT_TRUE(fs::is_symlink(fs::u8path(app_json))) << "the link was replaced";
+  EXPECT_EQ(ReadAll(app_source), "{\"source\":1}");
+}
+#endif
+
 TEST_F(CaddoTest, PictureSizesWithTheModulesTag) {
   DailyLogTail log;
   Write(".png", Png(4, 4));
