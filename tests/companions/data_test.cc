@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "companion_libraries.h"
+#include "data_format.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -58,6 +60,28 @@ TEST(DataTest, RoundTripsOfEverySizeAndPassword) {
     EXPECT_EQ(ReadFile(path), Pattern(test.size));
     EXPECT_EQ(EntriesIn(temp.path()), 1u);  // no temporary file left
   }
+}
+
+// Every file gets a salt and a nonce prefix of its own from the system's
+// random source: two files of one password and content never share a key
+// or a nonce, and their texts differ throughout.
+TEST(DataTest, EveryFileHasItsOwnSaltAndNoncePrefix) {
+  TempDir temp;
+  std::set<std::string> salts, prefixes, bodies;
+  for (int i = 0; i < 3; ++i) {
+    std::string path = temp.Child("same" + std::to_string(i));
+    WriteFile(path, "the same content");
+    ASSERT_EQ(Data().Encrypt(path, "pw", "code"), DATA_OK);
+    std::string bytes = ReadFile(path);
+    ASSERT_GT(bytes.size(), data::kHeaderSize);
+    salts.insert(bytes.substr(20, data::kSaltSize));
+    prefixes.insert(bytes.substr(36, data::kNoncePrefixSize));
+    bodies.insert(bytes.substr(data::kHeaderSize));
+  }
+  EXPECT_EQ(salts.size(), 3u);
+  EXPECT_EQ(prefixes.size(), 3u);
+  EXPECT_EQ(prefixes.count(std::string(data::kNoncePrefixSize, '\0')), 0u);
+  EXPECT_EQ(bodies.size(), 3u);
 }
 
 TEST(DataTest, NullPasswordAndCodeAreTheEmptyTexts) {

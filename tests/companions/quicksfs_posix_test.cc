@@ -2,7 +2,10 @@
 // Python's zipfile, and the limits of the classic format (ZIP64).
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -146,6 +149,38 @@ TEST(QuickSfsPosixTest, AFolderSwappedForALinkDuringTheUnpackIsNotWrittenThrough
   ASSERT_TRUE(swapped_in) << "the folder was never swapped";
   EXPECT_FALSE(fs::exists(temp.Child("private/file"))) << "written through the link";
   EXPECT_EQ(unpacked, QSFS_E_UNSAFE);
+}
+
+// An entry whose data inflates to more than its declared size stops as soon
+// as it passes that size: a package of kilobytes cannot make the unpack
+// write gigabytes before it is refused. Run under a file-size limit of a few
+// megabytes, which a write past the declared size would meet first.
+TEST(QuickSfsPosixTest, InflatingStopsAtTheDeclaredSize) {
+  TempDir temp;
+  const std::string package = temp.Child("liar.zip");
+  ASSERT_EQ(Python(temp, R"PY(
+import struct, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('big.txt', b'x' * (64 << 20))
+data = bytearray(open(sys.argv[1], 'rb').read())
+local = data.find(b'PK\x03\x04'); central = data.find(b'PK\x01\x02')
+struct.pack_into('<I', data, local + 22, 10)    # declared size: 10 bytes
+struct.pack_into('<I', data, central + 24, 10)
+open(sys.argv[1], 'wb').write(data)
+)PY", {package}), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    rlimit limit{8u << 20, 8u << 20};
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead of ending the process
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int code = QuickSfs().Unpack(package, temp.Child("out"));
+    _exit(code == QSFS_E_CHECKSUM ? 0 : 10 + code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the unpack ended with code " << WEXITSTATUS(status) - 10;
+  EXPECT_FALSE(fs::exists(temp.Child("out/big.txt")));
 }
 
 TEST(QuickSfsPosixTest, LinksInsideTheFolderRoundTripAndLinksOutAreRefused) {

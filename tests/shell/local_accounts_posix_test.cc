@@ -34,7 +34,7 @@ QOR_CHILD_MAIN(first_copy_check) {
   return platform::ClaimFirstCopy() ? 0 : 1;
 }
 
-TEST(LocalAccountsTest, AFolderAnotherAccountMadeIsNotUsedForLockFiles) {
+TEST(LocalAccountsTest, AFolderAnotherAccountMadeIsNotUsedForLockFilesWhichArePrivate) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to play another account";
   testsupport::TempDir dir;
   std::string squatted = dir.Child("qor-shell-0");
@@ -50,6 +50,23 @@ TEST(LocalAccountsTest, AFolderAnotherAccountMadeIsNotUsedForLockFiles) {
   std::string chosen = testsupport::ReadFile(dir.Child("chosen"));
   EXPECT_EQ(chosen, dir.Child(".cache/qor-shell"));
   EXPECT_TRUE(platform::IsPrivateFolder(chosen));
+  // The lock file in it is the user's alone too.
+  struct stat lock {};
+  ASSERT_EQ(stat((chosen + "/" + platform::PerUserName("qor-shell") + ".instances").c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_mode & 077, 0u) << std::oct << lock.st_mode;
+
+  // Private by its mode, but another account's: not used either.
+  testsupport::TempDir other;
+  std::string owned = other.Child("qor-shell-0");
+  ASSERT_EQ(mkdir(owned.c_str(), 0700), 0);
+  ASSERT_EQ(chown(owned.c_str(), kOtherAccount, kOtherAccount), 0);
+  setenv("TMPDIR", other.path().c_str(), 1);
+  setenv("HOME", other.path().c_str(), 1);
+  child = ChildProcess::Start("first_copy_check", {other.Child("chosen")});
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->Wait(), 0);
+  unsetenv("TMPDIR");
+  EXPECT_EQ(testsupport::ReadFile(other.Child("chosen")), other.Child(".cache/qor-shell"));
 }
 
 // Holds the first-copy lock (the byte past the count's slots) of the lock
