@@ -517,19 +517,22 @@ TEST_F(BridgeTest, AFailedFrameLoadIsLoggedAndShowsTheErrorPageInThatFrame) {
 // Serves one file as a download on loopback, once.
 class DownloadServer {
  public:
-  DownloadServer() : server_() {
-    thread_ = std::thread([this] {
-      int client = accept(fd(), nullptr, nullptr);
-      if (client < 0) return;
-      requested_ = true;
-      char request[2048];
-      ssize_t ignored = read(client, request, sizeof(request));
-      const char reply[] =
-          "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-          "Content-Disposition: attachment; filename=\"a.txt\"\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
-      ignored = write(client, reply, sizeof(reply) - 1);
-      (void)ignored;
-      close(client);
+  // Serves `count` requests, one after the other.
+  explicit DownloadServer(int count = 1) : server_() {
+    thread_ = std::thread([this, count] {
+      for (int served = 0; served < count; ++served) {
+        int client = accept(fd(), nullptr, nullptr);
+        if (client < 0) return;
+        requested_ = true;
+        char request[2048];
+        ssize_t ignored = read(client, request, sizeof(request));
+        const char reply[] =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+            "Content-Disposition: attachment; filename=\"a.txt\"\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello";
+        ignored = write(client, reply, sizeof(reply) - 1);
+        (void)ignored;
+        close(client);
+      }
     });
   }
   ~DownloadServer() {
@@ -590,6 +593,31 @@ TEST_F(BridgeTest, DownloadProposesTheDocumentsFolderAndReportsCompletion) {
   gtk_dialog_response(GTK_DIALOG(done), GTK_RESPONSE_OK);
   Spin(300);
   EXPECT_EQ(Eval("window.marker"), "\"kept\"");
+}
+
+// Downloads in a burst (a page's hidden iframes, of any origin) open one
+// save dialog, which runs no loop of its own: the others are cancelled, and
+// the app's calls are answered while the user decides.
+TEST_F(BridgeTest, OneSaveDialogAtATimeAndAnswersWhileItIsOpen) {
+  DownloadServer server(3);
+  testsupport::LogCapture log;
+  Eval("for (var i = 0; i < 3; i++) { var f = document.createElement('iframe'); f.style.display = 'none';"
+       "  f.src = '" + server.Url() + "?' + i; document.body.appendChild(f); }");
+  GtkWidget* dialog = WaitForToplevel(GTK_TYPE_FILE_CHOOSER_DIALOG, nullptr, 15000);
+  ASSERT_NE(dialog, nullptr);
+  Eval("listen('during'); cef.message.sendMessage('during', 'echo', 'echo', 'answered')");
+  EXPECT_TRUE(WaitFor("received.during", 10000)) << "no answer while the save dialog is open";
+  EXPECT_TRUE(SpinUntil([&] { return log.Contains("a download came while the save dialog of another is open"); },
+                        10000))
+      << log.Contents();
+  int dialogs = 0;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* at = windows; at; at = at->next) dialogs += GTK_IS_FILE_CHOOSER_DIALOG(at->data) && gtk_widget_get_visible(GTK_WIDGET(at->data));
+  g_list_free(windows);
+  EXPECT_EQ(dialogs, 1);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  Spin(300);
+  EXPECT_EQ(FindToplevel(GTK_TYPE_FILE_CHOOSER_DIALOG, nullptr), nullptr);
 }
 
 // The web processes this test started.

@@ -13,6 +13,7 @@
 #include "adapter/browser_engine.h"
 #include "adapter/client_handler.h"
 #include "adapter/edge_guard.h"
+#include "adapter/line_budget.h"
 #include "adapter/page_script_config.h"
 #include "adapter/webkit/response_parameters.h"
 #include "adapter/webkit/user_messages.h"
@@ -537,9 +538,20 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     });
   }
 
+  // One save dialog at a time, and no loop of its own: a page (a foreign
+  // frame's hidden iframes) can start downloads in a burst, and the app's
+  // answers keep coming while the user decides. A download that comes while
+  // the dialog is open is cancelled.
   static gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested_name, WebKitEngine* self) {
     return Guarded("OnDecideDestination", gboolean{TRUE}, [&]() -> gboolean {
       if (!UiThread::Check("OnDecideDestination")) return TRUE;
+      if (self->save_dialog_) {
+        if (self->refused_downloads_.Allow())
+          LOG(WARNING) << "【WebKitEngine::OnDecideDestination】a download came while the save dialog of another is "
+                          "open: cancelled";
+        webkit_download_cancel(download);
+        return TRUE;
+      }
       const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
       std::string proposed =
           DownloadPath(documents ? documents : "", suggested_name ? suggested_name : "",
@@ -547,6 +559,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
       GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, self->WindowOf(self->MainBrowser()),
                                                       GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
                                                       "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+      gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
       gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
       if (!proposed.empty()) {
         gchar* folder = g_path_get_dirname(proposed.c_str());
@@ -556,21 +569,34 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
       std::string name(proposed.empty() ? std::string(suggested_name ? suggested_name : "")
                                         : std::string(base2::BaseName(proposed)));
       gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
-      gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+      // The download waits for its destination (WebKitGTK 2.40 and later).
+      g_signal_connect_data(dialog, "response", G_CALLBACK(&OnSaveChosen), g_object_ref(download),
+                            [](gpointer data, GClosure*) { g_object_unref(data); }, GConnectFlags{});
+      self->save_dialog_ = dialog;
+      gtk_widget_show(dialog);
+      return TRUE;
+    });
+  }
+
+  static void OnSaveChosen(GtkDialog* dialog, gint response, WebKitDownload* download) {
+    Guarded("OnSaveChosen", [&] {
+      if (!UiThread::Check("OnSaveChosen")) return;
       gchar* uri = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog)) : nullptr;
-      gtk_widget_destroy(dialog);
       if (uri) {
         webkit_download_set_destination(download, uri);
         g_free(uri);
       } else {
         webkit_download_cancel(download);
       }
-      return TRUE;
+      if (instance_ && instance_->save_dialog_ == GTK_WIDGET(dialog)) instance_->save_dialog_ = nullptr;
+      gtk_widget_destroy(GTK_WIDGET(dialog));
     });
   }
 
   WebKitWebContext* context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
+  GtkWidget* save_dialog_ = nullptr;  // the one open, if any
+  LineBudget refused_downloads_{"cancelled downloads"};
   std::optional<EngineSettings> network_settings_;  // TLS, proxy and cookies, until GiveNetworkSettings
   GtkWidget* parent_ = nullptr;
   GtkWidget* host_ = nullptr;
