@@ -2,7 +2,8 @@
 # shellcheck shell=bash
 
 QOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-QOR_BUILD="$QOR_ROOT/build"
+# QOR_BUILD given from outside is kept: several build trees can live side by side.
+QOR_BUILD="${QOR_BUILD:-$QOR_ROOT/build}"
 export QOR_WINEPREFIX="$QOR_BUILD/wineprefix"
 
 # linux: the native build; win: the mingw-w64 build; fuzz: the fuzz targets (clang).

@@ -94,7 +94,7 @@ void GetWidthHeight(const PlnChar* args, std::u16string& answer) {
   int width = 0;
   int height = 0;
   int result = GetPicWidthHeight(path.c_str(), &width, &height);
-  answer += result == 0 ? PictureSizeText(width, height) : PictureSizeFailureText(result);
+  answer += result == 0 ? PictureSizeText(width, height, Sign::kUnsigned) : PictureSizeFailureText(result);
 }
 
 // In the order the keys are compared.

@@ -156,8 +156,10 @@ int GetPicWidthHeight(const char* path, int* width, int* height) {
   return -3;
 }
 
-std::u16string PictureSizeText(int width, int height) {
-  std::string text = std::to_string(static_cast<uint32_t>(width)) + "*" + std::to_string(static_cast<uint32_t>(height));
+std::u16string PictureSizeText(int width, int height, Sign sign) {
+  std::string text = sign == Sign::kSigned
+                         ? std::to_string(width) + "*" + std::to_string(height)
+                         : std::to_string(static_cast<uint32_t>(width)) + "*" + std::to_string(static_cast<uint32_t>(height));
   return std::u16string(text.begin(), text.end());
 }
 

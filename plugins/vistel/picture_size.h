@@ -48,8 +48,11 @@ int GetPicWidthHeight(const char* path, int* width, int* height);
 // The page's answer for a failure of GetPicWidthHeight (-1, -2 or -3).
 std::u16string PictureSizeFailureText(int result);
 
-// The page's answer for a size: "<width>*<height>", unsigned as the
-// pictures' own 32-bit fields are, in both modules that read sizes.
-std::u16string PictureSizeText(int width, int height);
+// The page's answer for a size: "<width>*<height>". The readers' 32-bit
+// numbers are signed; vistel writes them so (a PNG field past 2^31 keeps a
+// minus sign), caddo's "getwh" as unsigned numbers, as each module's
+// design has it.
+enum class Sign { kSigned, kUnsigned };
+std::u16string PictureSizeText(int width, int height, Sign sign);
 
 #endif  // QOR_PLUGINS_VISTEL_PICTURE_SIZE_H_

@@ -28,7 +28,7 @@ void GetWidthHeight(const PlnChar* args, std::u16string& answer) {
   int width = 0;
   int height = 0;
   int result = GetPicWidthHeight(path->c_str(), &width, &height);
-  answer += result == 0 ? PictureSizeText(width, height) : PictureSizeFailureText(result);
+  answer += result == 0 ? PictureSizeText(width, height, Sign::kSigned) : PictureSizeFailureText(result);
 }
 
 void Destroy(const PlnChar*, std::u16string& answer) {

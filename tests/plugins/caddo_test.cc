@@ -248,10 +248,12 @@ TEST_F(CaddoTest, PictureSizesWithTheModulesTag) {
       {Args({{"res", Write("long.jpeg", BaselineJpegWithExif(1, 1))}}), u"只支持jpg png"},
       {Args({{"res", ".png"}}), u"文件名过短"},
       {Args({{"res", Write("progressive.jpg", ProgressiveJpeg(8, 6))}}), u"读取图片宽高失败"},
+      // The file tool writes sizes as unsigned numbers (vistel keeps the sign).
+      {Args({{"res", Write("huge.png", Png(0xFFFFFFFFu, 0x80000000u))}}), u"4294967295*2147483648"},
   };
   for (const Case& c : cases) EXPECT_EQ(Ask("getwh", c.args), c.answer) << base2::Utf16ToUtf8(c.args);
   std::string text = log.Contents();
-  EXPECT_EQ(CountOf(text, kPrefix + "getwh.\n"), 7u) << text;
+  EXPECT_EQ(CountOf(text, kPrefix + "getwh.\n"), 8u) << text;
   EXPECT_EQ(CountOf(text, "[V(1/16)][GetJPEGWidthHeight]:can't find SOF0!"), 1u) << text;
 }
 
