@@ -40,7 +40,12 @@ declare namespace QorShell {
   interface Wrapper {
     /** Resolves with cef.message once it is there; rejects after `timeoutMs` (3000) without it. */
     ready(timeoutMs?: number): Promise<Message>;
-    /** One request; resolves with its answer. An object is sent as JSON, a string as it is. */
+    /**
+     * One request; resolves with its answer. An object is sent as JSON, a string as it is.
+     * Rejects with an Error naming the module, the action and why when the core could not run
+     * the call (no such module, a module that failed or threw) or the module answered an error
+     * (the module kit's qorshell::WriteError); the Error's `answer` is the text that came back.
+     */
     call(plugin: string, action: string, args?: object | string, options?: { timeoutMs?: number }): Promise<string>;
     /** Every text a module pushes under `uid`; returns a function that stops it. */
     subscribe(uid: string, onText: (text: string) => void): () => void;

@@ -23,10 +23,34 @@
     });
   }
 
-  // One request; resolves with its answer. `args` is an object (sent as
-  // JSON) or a text sent as it is. A request that is refused, or a module
-  // action that never answers, gets no answer at all: with
-  // `options.timeoutMs` the promise is rejected after that long instead.
+  // The core's answers for a call it could not run, and why.
+  var CORE_FAILURES = {
+    'OnTaskAction InteralErr\u3002': 'the module could not be loaded or called (no plugins/' +
+        '<key>.pln, a key that is not a plain file name, a module that failed to start or lacks an export, ' +
+        'or too many calls waiting); the log says which',
+    'OnTaskAction other Err\u3002': 'the module failed inside the call (it threw); the log says how'
+  };
+
+  // Why `answer` is a failure, or null: the core's failure texts, and a
+  // module's error answer ({"qorError": "<reason>"}, the module kit's
+  // qorshell::WriteError).
+  function failureOf(answer) {
+    if (Object.prototype.hasOwnProperty.call(CORE_FAILURES, answer)) return CORE_FAILURES[answer];
+    if (answer.lastIndexOf('{"qorError":', 0) !== 0) return null;
+    try {
+      var parsed = JSON.parse(answer);
+      return typeof parsed.qorError === 'string' ? parsed.qorError : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // One request; resolves with its answer, or rejects with an Error naming
+  // the module, the action and why when the core could not run the call or
+  // the module answered an error. `args` is an object (sent as JSON) or a
+  // text sent as it is. A request that is refused, or a module action that
+  // never answers, gets no answer at all: with `options.timeoutMs` the
+  // promise is rejected after that long instead.
   function call(plugin, action, args, options) {
     var timeoutMs = options && options.timeoutMs;
     return ready().then(function (message) {
@@ -36,7 +60,14 @@
         message.setMessageCallback(uid, function (answer) {
           if (timer !== null) clearTimeout(timer);
           message.removeMessageCallback(uid);
-          resolve(answer);
+          var failure = failureOf(answer);
+          if (failure === null) {
+            resolve(answer);
+          } else {
+            var error = new Error(plugin + '.' + action + ' failed: ' + failure);
+            error.answer = answer;
+            reject(error);
+          }
           return true;
         });
         if (typeof timeoutMs === 'number') {

@@ -33,7 +33,8 @@ PLN_EXPORT int PLN_CALL PlnOnProcessMessage(const char* action_key, const PlnCha
       // Later, from a thread of the module's own.
       std::thread([uid] { qorshell::Push(uid, u"pushed"); }).detach();
     } else {
-      qorshell::Log(qorshell::Level::kWarning, "[template]", "unknown action " + action);
+      // An error the promise API (qor-shell.js) turns into a rejection.
+      qorshell::WriteError("the template has no action \"" + action + "\"", answer, answer_bytes);
     }
   } catch (...) {
     *answer_bytes = 0;  // nothing may leave the module

@@ -20,6 +20,7 @@ struct LogState {
   std::mutex lock;
   std::unique_ptr<platform::AppendFile> file;
   int min_level = LOG_INFO;
+  int echo_level = LOG_FATAL + 1;  // none
 };
 
 // Never destroyed: lines may still be written while statics are torn down.
@@ -161,11 +162,18 @@ void SetMinLogLevel(int level) {
   state.min_level = level;
 }
 
+void EchoToStandardError(int min_severity) {
+  LogState& state = State();
+  std::lock_guard<std::mutex> hold(state.lock);
+  state.echo_level = min_severity;
+}
+
 void WriteLogLine(std::string_view file, int line, int severity, std::string_view message) {
   try {
     LogState& state = State();
     std::string text = FormatLogLine(platform::LocalTime(std::time(nullptr)), severity, file, line, message);
     std::lock_guard<std::mutex> hold(state.lock);
+    if (severity >= state.echo_level) std::fwrite(text.data(), 1, text.size(), stderr);
     if (severity < state.min_level || !state.file) return;
     state.file->Append(text);
   } catch (...) {

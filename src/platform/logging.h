@@ -32,6 +32,9 @@ std::string FormatLogLine(const std::tm& time, int severity, std::string_view fi
 std::string InitLogging(const std::string& path);
 void CloseLogFile();
 void SetMinLogLevel(int level);
+// Lines of `min_severity` and above go to standard error too (a development
+// run's terminal); none by default.
+void EchoToStandardError(int min_severity);
 
 // Writes one line whose message is narrow system text already.
 void WriteLogLine(std::string_view file, int line, int severity, std::string_view message);

@@ -1,6 +1,7 @@
 #include "shell/shell.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "base2/file_path.h"
 #include "base2/text_convert.h"
@@ -30,8 +31,15 @@ void WriteBanner(const char* title) {
 
 void StartLog(const std::string& exe_dir, const std::tm& date) {
   std::string log = logging::InitLogging(logging::DailyLogFileName(exe_dir, date));
-  // Where to look when something goes wrong, for whoever started the program.
-  std::fprintf(stderr, "Qor Shell: the log is %s\n", log.empty() ? "nowhere (no file could be opened)" : log.c_str());
+  // Where to look when something goes wrong, for whoever started the program:
+  // the daily log beside the program, or debug.log in the current folder
+  // when there is no logs/ folder there.
+  std::error_code ignored;
+  std::string shown = log.empty() ? "nowhere (no file could be opened)"
+                      : log == "debug.log"
+                          ? std::filesystem::absolute("debug.log", ignored).u8string() + " (no logs/ folder beside the program)"
+                          : log;
+  std::fprintf(stderr, "Qor Shell: the log is %s\n", shown.c_str());
   logging::SetMinLogLevel(logging::LOG_INFO);
   WriteBanner("==========shell.log starting=================");
   LOG(INFO) << "【shell::StartLog】Qor Shell " << QOR_SHELL_VERSION;

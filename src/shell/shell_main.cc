@@ -57,6 +57,8 @@ int RunShell(void* instance, int show_command) {
     return std::find(arguments->begin() + (arguments->empty() ? 0 : 1), arguments->end(), std::u16string(name)) !=
            arguments->end();
   };
+  // A development run: the reason for a failed call is where its developer looks.
+  if (given(Qor::Adapter::kConsoleSwitch)) logging::EchoToStandardError(logging::LOG_WARNING);
   bool automated = given(Qor::Adapter::kAutomationSwitch);
   if (automated) {
     LOG(WARNING) << "【shell::SingleInstance】started for automation: runs beside any other copy";

@@ -131,6 +131,32 @@ TEST_F(PageBridgeInChromium, APromiseCallWithATimeLimitSettlesWithoutAnAnswer) {
   EXPECT_NE(page.find("REJECTED no answer from echo.never within 100 ms"), std::string::npos) << page;
 }
 
+// qorShell.call rejects the core's failure texts and a module's error answer
+// (the kit's {"qorError": ...}) with an Error naming the module and action;
+// anything else, JSON too, resolves.
+TEST_F(PageBridgeInChromium, APromiseCallRejectsFailuresAndModuleErrors) {
+  app_.Add("/qor-shell.js", testsupport::ReadFile(std::string(QOR_SOURCE_DIR) + "/docs/qor-shell.js"));
+  app_.Add("/errors.html",
+           "<body><script>var answers = {core: 'OnTaskAction InteralErr\u3002', threw: 'OnTaskAction other Err\u3002',"
+           "kit: '{\"qorError\":\"no such picture\"}', json: '{\"qorErrors\":1}', plain: 'ok'};"
+           "window.cef = {message: {createGuid: function () { return String(Math.random()); },"
+           "setMessageCallback: function (uid, f) { this.f = f; }, removeMessageCallback: function () {},"
+           "sendMessage: function (uid, plugin) { var f = this.f; setTimeout(function () { f(answers[plugin]); }, 0); }}};"
+           "</script><script src=/qor-shell.js></script><script>"
+           "var lines = [];"
+           "Promise.all(Object.keys(answers).map(function (p) {"
+           "  return qorShell.call(p, 'act').then(function (a) { lines.push(p + ' resolved ' + a); },"
+           "    function (e) { lines.push(p + ' rejected ' + e.message); });"
+           "})).then(function () { document.body.appendChild(document.createTextNode(lines.sort().join('\\n'))); });"
+           "</script></body>");
+  std::string page = RunInChromium(app_.Url("/errors.html"));
+  EXPECT_NE(page.find("core rejected core.act failed: the module could not be loaded or called"), std::string::npos) << page;
+  EXPECT_NE(page.find("threw rejected threw.act failed: the module failed inside the call"), std::string::npos) << page;
+  EXPECT_NE(page.find("kit rejected kit.act failed: no such picture"), std::string::npos) << page;
+  EXPECT_NE(page.find("json resolved {\"qorErrors\":1}"), std::string::npos) << page;
+  EXPECT_NE(page.find("plain resolved ok"), std::string::npos) << page;
+}
+
 TEST_F(PageBridgeInChromium, APageOfAnOriginNotListedHasNoCef) {
   std::string page = Run("https://app.example");
   EXPECT_NE(page.find("NOCEF"), std::string::npos) << page;

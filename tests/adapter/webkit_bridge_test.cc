@@ -210,6 +210,21 @@ TEST_F(BridgeTest, RoundTripThroughTheCore) {
   EXPECT_EQ(Eval("cef.message.getAppConfig()"), R"("{\"ShowDevTools\":\"1\",\"lang\":\"zh\",\"name\":\"test\"}")");
 }
 
+// The promise API in a real page: a call the core could not run rejects
+// with an Error naming the module, the action and why; an answer resolves.
+TEST_F(BridgeTest, PromiseCallsRejectWhatTheCoreCouldNotRun) {
+  Eval(testsupport::ReadFile(std::string(QOR_SOURCE_DIR) + "/docs/qor-shell.js"));
+  Eval("window.outcomes = {};"
+       "qorShell.call('nosuch', 'act', {}).then(function (a) { outcomes.missing = 'resolved ' + a; },"
+       "  function (e) { outcomes.missing = e.message + ' | ' + e.answer; });"
+       "qorShell.call('echo', 'echo', {a: 1}).then(function (a) { outcomes.echo = a; });");
+  ASSERT_TRUE(WaitFor("outcomes.missing && outcomes.echo"));
+  EXPECT_EQ(Eval("outcomes.echo"), R"("{\"a\":1}")");
+  std::string missing = Eval("outcomes.missing");
+  EXPECT_EQ(missing.rfind("\"nosuch.act failed: the module could not be loaded or called", 0), 0u) << missing;
+  EXPECT_NE(missing.find("| OnTaskAction InteralErr"), std::string::npos) << missing;
+}
+
 TEST_F(BridgeTest, RegistrationRules) {
   Eval("listen('two'); cef.message.setMessageCallback('dup', function (t) { (received.dup = received.dup || []).push('first ' + t); });"
        "cef.message.setMessageCallback('dup', function (t) { (received.dup = received.dup || []).push('second ' + t); });"

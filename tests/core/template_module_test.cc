@@ -22,6 +22,8 @@ TEST(TemplateModuleTest, BuiltOutOfTreeInCAndCppAndLoaded) {
   EXPECT_EQ(Ask("t2", "template", "echo", u"{\"a\":\"中文\"}"), u"{\"a\":\"中文\"}");
   EXPECT_EQ(Ask("t3", "template_c", "hello", u"{}"), u"hello from C");
   EXPECT_EQ(Ask("t4", "template_c", "other", u"{}"), u"");
+  // The kit's error answer, which the promise API rejects with.
+  EXPECT_EQ(Ask("t4e", "template", "other", u"{}"), u"{\"qorError\":\"the template has no action \\\"other\\\"\"}");
   // The uid of a push travels inside the arguments.
   EXPECT_EQ(Ask("t5", "template", "push", u"{\"uid\":\"pushed-here\"}"), u"pushing");
   EXPECT_EQ(ResponseCollector::Get().WaitFor("pushed-here"), u"pushed");

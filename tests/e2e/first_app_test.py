@@ -73,6 +73,26 @@ def main():
         shell.terminate()
         shell.wait(15)
 
+        # A call that fails: its reason, a warning or error line of the log, is on the terminal too.
+        with open(os.path.join(app, "packages", "my-app", "broken.html"), "w", encoding="utf-8") as html:
+            html.write("<script>cef.message.sendMessage('u', 'nosuch', 'act', '{}');</script>")
+        with open(os.path.join(app, "shell.ini"), "w", encoding="utf-8") as ini:
+            ini.write(block(guide, "ini").replace("index.html", "broken.html"))
+        errors.seek(0)
+        errors.truncate()
+        shell = subprocess.Popen([os.path.join(folder, "shell"), "--console"], stdout=subprocess.DEVNULL,
+                                 stderr=errors)
+        wanted = "there is no module file"
+        deadline = time.time() + 30
+        while wanted not in open(errors.name, encoding="utf-8").read() and time.time() < deadline:
+            time.sleep(0.1)
+        terminal = open(errors.name, encoding="utf-8").read()
+        assert re.search(r"^\[\d{4}/\d{6}:ERROR:.*there is no module file .*nosuch\.pln", terminal, re.M), terminal
+        shell.terminate()
+        shell.wait(15)
+        with open(os.path.join(app, "shell.ini"), "w", encoding="utf-8") as ini:
+            ini.write(block(guide, "ini"))
+
         # What the user sees: the answer on the page.
         driver = start(os.path.join(folder, "shell"), ["--automation"])
         try:

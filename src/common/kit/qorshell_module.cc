@@ -93,6 +93,11 @@ void WriteAnswer(std::u16string_view text, PlnChar* answer, int32_t* answer_byte
   *answer_bytes = static_cast<int32_t>(units * sizeof(PlnChar));
 }
 
+void WriteError(std::string_view reason_utf8, PlnChar* answer, int32_t* answer_bytes) {
+  nlohmann::json error = {{"qorError", std::string(reason_utf8)}};
+  WriteAnswer(Utf8ToUtf16(error.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)), answer, answer_bytes);
+}
+
 void KeepHostCallback(const char* key, intptr_t value) {
   if (!key) return;
   if (std::strcmp(key, PLN_PARAM_LOG) == 0) g_log = reinterpret_cast<HostLogFunc>(value);

@@ -27,6 +27,13 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // Writes `text` as the call's answer (cut at PLN_MAX_ANSWER_UNITS).
 void WriteAnswer(std::u16string_view text, PlnChar* answer, int32_t* answer_bytes);
 
+// Answers that the call failed, and why, in a sentence for the app's
+// developer: the answer is {"qorError":"<reason>"}, which the promise API
+// (qor-shell.js) turns into a rejected promise with an Error naming the
+// module, the action and the reason. A page using cef.message directly
+// receives that JSON text.
+void WriteError(std::string_view reason_utf8, PlnChar* answer, int32_t* answer_bytes);
+
 // Call from PlnSetParam: keeps the host's callbacks ("LOG", "EXEC_CALLBACK").
 void KeepHostCallback(const char* key, intptr_t value);
 
