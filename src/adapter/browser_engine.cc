@@ -195,7 +195,7 @@ bool BrowserEngine::OnKey(int key_code) {
   return false;
 }
 
-void BrowserEngine::OnPageProcess(int browser, PageProcessEvent event, const std::string& url, const char* how) {
+void BrowserEngine::OnPageProcess(int browser, PageProcessEvent event, const std::string& url, const std::string& how) {
   auto found = browsers_.find(browser);
   if (found == browsers_.end()) return;
   BrowserState& state = found->second;
@@ -213,13 +213,27 @@ void BrowserEngine::OnPageProcess(int browser, PageProcessEvent event, const std
       if (state.unresponsive_logged) LOG(INFO) << "【BrowserEngine::OnPageProcess】the page answers again: " << url;
       state.unresponsive_logged = false;
       return;
-    case PageProcessEvent::kExited:
-      LOG(ERROR) << "【BrowserEngine::OnPageProcess】the page's process " << how << "; reloading " << url;
+    case PageProcessEvent::kExited: {
       state.bridge_greeted = false;
       state.unresponsive_logged = false;
-      ShowNotice(browser, Notice::kPageCrashed);
-      ReloadAfterCrash(browser);
+      auto now = Now();
+      while (!state.exits.empty() && now - state.exits.front() > kExitWindow) state.exits.pop_front();
+      state.exits.push_back(now);
+      size_t exits = state.exits.size();
+      if (exits <= kMaxReloadsAfterExit) {
+        LOG(ERROR) << "【BrowserEngine::OnPageProcess】the page's process " << how << "; reloading " << url;
+        if (exits == 1) ShowNotice(browser, Notice::kPageCrashed);  // one notice for a series
+        ReloadAfterCrash(browser);
+      } else if (exits == kMaxReloadsAfterExit + 1) {
+        LOG(ERROR) << "【BrowserEngine::OnPageProcess】the page's process " << how << ", " << exits
+                   << " times within a minute; not reloaded again, the error page instead: " << url;
+        Navigate(browser, ErrorPageUrl());
+      } else {
+        // Even the error page's process ends: nothing more to try.
+        LOG(ERROR) << "【BrowserEngine::OnPageProcess】the page's process " << how << " again; left as it is";
+      }
       return;
+    }
     case PageProcessEvent::kBrowserProcessExited:
       LOG(ERROR) << "【BrowserEngine::OnPageProcess】the browser process ended; the program ends";
       ShowNotice(browser, Notice::kPageCrashed);

@@ -125,7 +125,12 @@ class BrowserEngine {
   bool OnKey(int key_code);
 
   // `how` says how an exited process ended ("crashed", "was ended"), for the log.
-  void OnPageProcess(int browser, PageProcessEvent event, const std::string& url, const char* how = "ended");
+  // A page whose process ends at every start (a module of the system that
+  // blocks it, say) is reloaded kMaxReloadsAfterExit times within
+  // kExitWindow, with one crash notice; then it gets the error page, once.
+  static constexpr size_t kMaxReloadsAfterExit = 3;
+  static constexpr std::chrono::seconds kExitWindow{60};
+  void OnPageProcess(int browser, PageProcessEvent event, const std::string& url, const std::string& how = "ended");
 
   // Where a download is saved: `suggested_name` (its last part only) in
   // `folder`, never over an existing file ("name (1).ext" and so on). Empty
@@ -170,8 +175,11 @@ class BrowserEngine {
     bool bridge_greeted = false;         // the page side greeted from its current process
     bool bridge_missing_logged = false;  // its absence is logged once
     bool unresponsive_logged = false;    // one line per stall
+    std::deque<std::chrono::steady_clock::time_point> exits;  // of its page's process, within kExitWindow
   };
   int Add(BrowserState state);
+  // The clock of the crash-loop rule (a test's own in tests).
+  virtual std::chrono::steady_clock::time_point Now() const { return std::chrono::steady_clock::now(); }
   // Runs the answers that came back so far, in the order they came.
   void DeliverAnswers();
 

@@ -23,6 +23,8 @@ class FakeEngine : public BrowserEngine {
   void CreateMainBrowser(void*, const std::string&) override {}
   void RunMessageLoop() override {}
   void QuitMessageLoop() override { ++loop_ends; }
+  std::chrono::steady_clock::time_point Now() const override { return now; }
+  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
   void* HostWindow() override { return nullptr; }
 
   // The binding's events, as a test raises them.
@@ -42,6 +44,7 @@ class FakeEngine : public BrowserEngine {
   using BrowserEngine::OnToolsWindowCreated;
   using BrowserEngine::DownloadPath;
   using BrowserEngine::ErrorPageUrl;
+  using BrowserEngine::kExitWindow;
 
   // Runs what was posted to the UI thread, as the loop would.
   void RunPosted() {
@@ -228,6 +231,28 @@ TEST_F(BrowserLifecycleTest, ABusyPageIsLeftAloneAndAnEndedOneReloadedWithTheCra
   EXPECT_EQ(Calls(), (std::vector<std::string>{"notice 1 0"}));
   engine_.RunPosted();
   EXPECT_EQ(engine_.loop_ends, 1);
+}
+
+// A page whose process ends at every start (WebView2 raises the exit again
+// after each reload: code-integrity blocks, exit code 0xC0000428): a few
+// reloads with one notice, then the error page once, then nothing; a
+// crash a while later is a new series.
+TEST_F(BrowserLifecycleTest, APageThatCrashesAtEveryStartGetsTheErrorPageAfterAFewReloads) {
+  int main = engine_.OnBrowserCreated(false);
+  testsupport::LogCapture log;
+  for (int exit = 0; exit < 6; ++exit) {
+    engine_.OnPageProcess(main, PageProcessEvent::kExited, "file:///p", "ended (crashed, exit code 0xC0000428)");
+    engine_.now += std::chrono::seconds(2);
+  }
+  std::vector<std::string> calls = Calls();
+  EXPECT_EQ(calls, (std::vector<std::string>{"notice 1 0", "reload 1", "reload 1", "reload 1",
+                                             "navigate 1 " + engine_.ErrorPageUrl()}));
+  EXPECT_TRUE(log.Contains("the page's process ended (crashed, exit code 0xC0000428), 4 times within a minute; "
+                           "not reloaded again, the error page instead"))
+      << log.Contents();
+  engine_.now += FakeEngine::kExitWindow + std::chrono::seconds(1);
+  engine_.OnPageProcess(main, PageProcessEvent::kExited, "file:///p", "crashed");
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"notice 1 0", "reload 1"}));
 }
 
 TEST_F(BrowserLifecycleTest, OneOpenDialogPerBrowserItsFileToTheAskingDocument) {

@@ -1,4 +1,5 @@
 #include "adapter/webview2/engine_parts_win.h"
+#include "adapter/webview2/com_object_win.h"
 #include "adapter/webview2/runtime_texts.h"
 
 #include <cstdio>
@@ -68,6 +69,30 @@ std::string DocumentsFolder() {
   if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path))) folder = Utf8(path);
   CoTaskMemFree(path);
   return folder;
+}
+
+std::string ProcessExitText(ICoreWebView2ProcessFailedEventArgs* args) {
+  static const char* const kReasons[] = {"unexpectedly", "unresponsive", "terminated", "crashed",
+                                         "failed to launch", "out of memory", "profile deleted"};
+  std::string text = "ended";
+  ComPtr<ICoreWebView2ProcessFailedEventArgs2> more;
+  if (FAILED(QOR_WV2_QUERY(ICoreWebView2ProcessFailedEventArgs2, args, more))) return text;
+  COREWEBVIEW2_PROCESS_FAILED_REASON reason = COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+  int exit_code = 0;
+  more->get_Reason(&reason);
+  more->get_ExitCode(&exit_code);
+  char details[96];
+  std::snprintf(details, sizeof(details), " (%s, exit code 0x%08X",
+                reason >= 0 && reason < static_cast<int>(std::size(kReasons)) ? kReasons[reason] : "for another reason",
+                static_cast<unsigned>(exit_code));
+  text += details;
+  ComPtr<ICoreWebView2ProcessFailedEventArgs3> module;
+  SdkString path;
+  if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2ProcessFailedEventArgs3, args, module)) &&
+      SUCCEEDED(module->get_FailureSourceModulePath(path.out())) && path.get() && *path.get()) {
+    text += ", module " + path.utf8();
+  }
+  return text + ")";
 }
 
 std::string WebErrorText(COREWEBVIEW2_WEB_ERROR_STATUS status) {

@@ -77,6 +77,10 @@ std::string StartFailureText(HRESULT result, const std::string& data_folder);
 std::optional<LoadFailure> NavigationFailure(ICoreWebView2NavigationCompletedEventArgs* args, const std::string& uri,
                                              bool download_started);
 
+// How a page's process ended, for the log: "ended (crashed, exit code
+// 0xC0000428, module C:\...\x.dll)", with what the runtime tells of it.
+std::string ProcessExitText(ICoreWebView2ProcessFailedEventArgs* args);
+
 // The name WebView2 gives an error, for the log's "errorText" line.
 std::string WebErrorText(COREWEBVIEW2_WEB_ERROR_STATUS status);
 

@@ -705,7 +705,10 @@ class WebView2Engine : public BrowserEngine {
         OnPageProcess(id, PageProcessEvent::kBrowserProcessExited, uri.utf8());
         return;
       case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
-        OnPageProcess(id, PageProcessEvent::kExited, uri.utf8());
+        // Raised again after each reload when the process ends at every
+        // start (code-integrity blocks, exit code 0xC0000428): the
+        // life-cycle stops reloading after a few.
+        OnPageProcess(id, PageProcessEvent::kExited, uri.utf8(), ProcessExitText(args));
         return;
       case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
         // Raised again every few seconds while the page stays busy (the
