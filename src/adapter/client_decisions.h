@@ -23,6 +23,10 @@ enum class KeyAction { kPass, kSwallow, kOpenDevTools };
 // exactly "0"; F5 never reloads.
 KeyAction DecideKey(int key_code, const std::string& show_dev_tools);
 
+// What a page asks the user's permission for, as the bindings map their
+// engine's kinds.
+enum class PermissionKind { kMicrophone, kCamera, kOther };
+
 // A load that did not end in a document of its own, as the binding maps
 // its engine's report.
 struct LoadFailure {

@@ -35,6 +35,20 @@ bool ClientHandler::AllowsPage(const std::string& origin, const char* what) cons
   return false;
 }
 
+bool ClientHandler::OnPermissionRequest(PermissionKind kind, const std::string& origin) {
+  bool media = kind == PermissionKind::kMicrophone || kind == PermissionKind::kCamera;
+  if (media && policy_.Allows(origin)) return true;
+  if (refused_permissions_.Allow()) {
+    LOG(WARNING) << "【ClientHandler::OnPermissionRequest】refused "
+                 << (kind == PermissionKind::kMicrophone ? "the microphone"
+                     : kind == PermissionKind::kCamera   ? "the camera"
+                                                         : "a permission")
+                 << " to a page of " << (origin.empty() ? "an opaque origin" : "\"" + origin + "\"")
+                 << (media ? ", which does not get the bridge" : ": only the app's pages get the microphone and camera");
+  }
+  return false;
+}
+
 bool ClientHandler::OnLoadError(const LoadFailure& failure, const std::string& error_page_url) {
   // A page may make frames that fail to load, with long addresses, in a loop.
   if (failed_loads_.Allow(failure.text.size() + failure.url.size() + 64)) {

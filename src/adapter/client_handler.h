@@ -38,6 +38,13 @@ class ClientHandler {
   // The uid and asker of an answer the core delivers.
   RequestRouter::Route RouteAnswer(const std::string& core_uid) { return router_.Resolve(core_uid); }
 
+  // A document of `origin` asks for `kind`: microphone and camera for
+  // documents whose origin gets the bridge (the app's, which the engine
+  // settings give media streams), anything else refused, without asking the
+  // user; nothing is kept (each request is decided anew). A refusal is a
+  // line within a budget.
+  bool OnPermissionRequest(PermissionKind kind, const std::string& origin);
+
   // Logs the three lines (within a budget: a page may cause them in a
   // loop); true when the error page should be shown.
   bool OnLoadError(const LoadFailure& failure, const std::string& error_page_url);
@@ -57,6 +64,7 @@ class ClientHandler {
   BrowserBook book_;
   mutable LineBudget refusals_{"refused page messages"};  // a page may send them in a loop
   LineBudget failed_loads_{"failed loads"};
+  LineBudget refused_permissions_{"refused permission requests"};
 };
 
 }  // namespace Adapter

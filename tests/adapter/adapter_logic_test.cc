@@ -191,6 +191,26 @@ TEST(ClientHandlerTest, PagesOfUnlistedOriginsAreRefusedWithAnErrorLine) {
   EXPECT_EQ(route.source->document, 2u);
 }
 
+// Microphone and camera for the app's pages only; nothing else, ever.
+TEST(PermissionTest, MediaForPagesThatGetTheBridgeAndNothingElse) {
+  ClientHandler handler("/app", "1", OriginPolicy("https://app.example", "file:///app/index.html"));
+  testsupport::LogCapture log;
+  const struct {
+    PermissionKind kind;
+    const char* origin;
+    bool allowed;
+  } kCases[] = {
+      {PermissionKind::kMicrophone, "https://app.example", true},
+      {PermissionKind::kCamera, "https://app.example", true},
+      {PermissionKind::kOther, "https://app.example", false},  // location, notifications, ...
+      {PermissionKind::kMicrophone, "https://evil.example", false},
+      {PermissionKind::kCamera, "", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(handler.OnPermissionRequest(c.kind, c.origin), c.allowed) << c.origin;
+  EXPECT_TRUE(log.Contains("refused the microphone to a page of \"https://evil.example\", which does not get the bridge"))
+      << log.Contents();
+}
+
 // Lines a page causes, on a clock of the test's own: lines and bytes a
 // second, a new second for each second, and a ceiling for the day.
 TEST(LineBudgetTest, LinesAndBytesASecondAndACeilingForTheDay) {

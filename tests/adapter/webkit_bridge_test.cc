@@ -436,6 +436,23 @@ TEST_F(BridgeTest, AnswersAndPushesNeverReachAFrameOfAnotherOrigin) {
   EXPECT_EQ(Eval("fromFrame"), R"(["ready","mine:for the frame itself"])");
 }
 
+// Microphone and camera for pages that get the bridge (every page here:
+// BridgeOrigins=*), decided without asking the user; any other permission
+// refused. Which origins get media is the life-cycle's rule
+// (PermissionTest). WebKit's mock capture devices stand in for the hardware.
+TEST_F(BridgeTest, MediaForPagesThatGetTheBridgeAndNoOtherPermission) {
+  g_object_set(webkit_web_view_get_settings(View()), "enable-mock-capture-devices", TRUE, nullptr);
+  testsupport::LogCapture log;
+  Eval("window.media = null; navigator.mediaDevices.getUserMedia({audio: true, video: true}).then("
+       "  function (s) { media = 'granted ' + s.getTracks().length; s.getTracks().forEach(function (t) { t.stop(); }); },"
+       "  function (e) { media = 'refused ' + e.name; });"
+       "window.notify = null; Notification.requestPermission().then(function (p) { notify = p; });");
+  ASSERT_TRUE(WaitFor("media !== null && notify !== null"));
+  EXPECT_EQ(Eval("media"), "\"granted 2\"");
+  EXPECT_EQ(Eval("notify"), "\"denied\"");
+  EXPECT_TRUE(log.Contains("refused a permission to a page of")) << log.Contents();
+}
+
 TEST_F(BridgeTest, AnAnswerForAPageThatIsGoneIsDropped) {
   Eval("listen('inflight'); cef.message.sendMessage('inflight', 'slow', 'x', '300')");
   Open("other.html");

@@ -499,10 +499,47 @@ TEST_F(WebView2EngineTest, DownloadsAndPageCrashesAreTold) {
   EXPECT_EQ(path.find("Downloads"), std::string::npos) << path;  // the documents folder instead
   EXPECT_TRUE(testsupport::DismissMessageBox("文件下载", 20000));
 
-  Command("crash 0 1");  // the page's process ended
+  Command("crash 0 1 3 C0000428 C:\\Windows\\System32\\blocked.dll");  // the page's process crashed
   EXPECT_EQ(WaitRecord("reload"), "reload 0");
   EXPECT_TRUE(testsupport::DismissMessageBox(platform::Texts().crash_caption, 20000));
-  EXPECT_TRUE(WaitLog("the page's process ended; reloading"));
+  EXPECT_TRUE(WaitLog("the page's process ended (crashed, exit code 0xC0000428, module "
+                      "C:\\Windows\\System32\\blocked.dll); reloading"));
+}
+
+// A page whose process ends at every start (the runtime raises the exit
+// again after each reload, as code-integrity blocks do): three reloads and
+// one notice, then the error page, once.
+TEST_F(WebView2EngineTest, APageThatEndsAtEveryStartGetsTheErrorPage) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  for (int exit = 0; exit < 6; ++exit) Command("crash 0 1 3 C0000428 blocked.dll");
+  EXPECT_EQ(WaitRecord("navigate 0 " + ErrorPageUrl()), "navigate 0 " + ErrorPageUrl());
+  EXPECT_TRUE(WaitLog("4 times within a minute; not reloaded again, the error page instead"));
+  EXPECT_TRUE(testsupport::DismissMessageBox(platform::Texts().crash_caption, 20000));
+  EXPECT_FALSE(testsupport::DismissMessageBox(platform::Texts().crash_caption, 1500)) << "a second notice";
+  EXPECT_EQ(LogCount("; reloading"), 3u);
+}
+
+// Permissions are decided, never asked, and never kept in the profile: the
+// microphone and camera for the app's pages, nothing else.
+TEST_F(WebView2EngineTest, PermissionsAreDecidedAndNeverKept) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  const std::string app = PageUrl();
+  const struct {
+    int kind;  // COREWEBVIEW2_PERMISSION_KIND: 1 microphone, 2 camera, 3 location, 4 notifications
+    std::string uri;
+    int state;  // COREWEBVIEW2_PERMISSION_STATE: 1 allow, 2 deny
+  } kCases[] = {{1, app, 1}, {2, app, 1}, {3, app, 2}, {4, app, 2}, {1, "https://evil.example/", 2}};
+  for (const auto& c : kCases) {
+    Command("permission 0 " + std::to_string(c.kind) + " " + c.uri);
+    std::string expected = "permission " + std::to_string(c.kind) + " " + c.uri + " state=" + std::to_string(c.state) +
+                           " saves=0";
+    EXPECT_EQ(WaitRecord(expected), expected);
+  }
+  EXPECT_TRUE(WaitLog("refused the microphone to a page of \"https://evil.example\""));
 }
 
 // "Open" from a page: the system's dialog, the chosen path to the asking frame.

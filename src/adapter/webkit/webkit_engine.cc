@@ -14,6 +14,7 @@
 #include "adapter/client_handler.h"
 #include "adapter/edge_guard.h"
 #include "adapter/line_budget.h"
+#include "adapter/origin_policy.h"
 #include "adapter/page_script_config.h"
 #include "adapter/webkit/response_parameters.h"
 #include "adapter/webkit/user_messages.h"
@@ -194,6 +195,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(&OnWebProcessTerminated), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(&OnLoadChanged), this);
     g_signal_connect(view, "resource-load-started", G_CALLBACK(&OnResourceLoadStarted), this);
+    g_signal_connect(view, "permission-request", G_CALLBACK(&OnPermissionRequest), this);
     return WEBKIT_WEB_VIEW(view);
   }
 
@@ -445,6 +447,33 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
       if (event != WEBKIT_LOAD_FINISHED) return;
       const gchar* uri = webkit_web_view_get_uri(view);
       self->OnLoadFinished(self->IdOf(view), uri ? uri : "");
+    });
+  }
+
+  // Decided by the life-cycle's rule, never by asking the user; WebKit
+  // keeps no decision.
+  static gboolean OnPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, WebKitEngine* self) {
+    return Guarded("OnPermissionRequest", gboolean{TRUE}, [&]() -> gboolean {
+      if (!UiThread::Check("OnPermissionRequest")) return TRUE;
+      const gchar* uri = webkit_web_view_get_uri(view);
+      std::string origin = OriginOf(uri ? uri : "");
+      bool allowed = false;
+      if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+        bool audio = webkit_user_media_permission_is_for_audio_device(media);
+        bool video = webkit_user_media_permission_is_for_video_device(media);
+        allowed = (audio || video) &&
+                  (!audio || self->handler().OnPermissionRequest(PermissionKind::kMicrophone, origin)) &&
+                  (!video || self->handler().OnPermissionRequest(PermissionKind::kCamera, origin));
+      } else {
+        self->handler().OnPermissionRequest(PermissionKind::kOther, origin);
+      }
+      if (allowed) {
+        webkit_permission_request_allow(request);
+      } else {
+        webkit_permission_request_deny(request);
+      }
+      return TRUE;
     });
   }
 

@@ -288,6 +288,16 @@ class WebView2Engine : public BrowserEngine {
                           return S_OK;
                         }),
         &token);
+    // Unhandled, the runtime would ask the user and keep the answer in the
+    // profile; the life-cycle's rule decides instead, and nothing is kept.
+    // A frame's request comes here too when the frame does not handle it.
+    view->add_PermissionRequested(
+        QOR_WV2_HANDLER(ICoreWebView2PermissionRequestedEventHandler, "OnPermissionRequested",
+                        [this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+                          OnPermissionRequested(args);
+                          return S_OK;
+                        }),
+        &token);
     view->add_ProcessFailed(QOR_WV2_HANDLER(ICoreWebView2ProcessFailedEventHandler, "OnProcessFailed",
                                             [this, id](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
                                               OnProcessFailed(id, args);
@@ -691,6 +701,23 @@ class WebView2Engine : public BrowserEngine {
     if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN) return;
     // Windows' virtual-key codes are the decisions' own.
     if (OnKey(static_cast<int>(key))) args->put_Handled(TRUE);
+  }
+
+  void OnPermissionRequested(ICoreWebView2PermissionRequestedEventArgs* args) {
+    if (!UiThread::Check("OnPermissionRequested")) return;
+    SdkString uri;
+    args->get_Uri(uri.out());
+    COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
+    args->get_PermissionKind(&kind);
+    PermissionKind asked = kind == COREWEBVIEW2_PERMISSION_KIND_MICROPHONE ? PermissionKind::kMicrophone
+                           : kind == COREWEBVIEW2_PERMISSION_KIND_CAMERA   ? PermissionKind::kCamera
+                                                                           : PermissionKind::kOther;
+    bool allowed = handler().OnPermissionRequest(asked, OriginOf(uri.utf8()));
+    ComPtr<ICoreWebView2PermissionRequestedEventArgs3> unsaved;
+    if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2PermissionRequestedEventArgs3, args, unsaved))) {
+      unsaved->put_SavesInProfile(FALSE);
+    }
+    args->put_State(allowed ? COREWEBVIEW2_PERMISSION_STATE_ALLOW : COREWEBVIEW2_PERMISSION_STATE_DENY);
   }
 
   void OnProcessFailed(int id, ICoreWebView2ProcessFailedEventArgs* args) {

@@ -204,16 +204,53 @@ class KeyArgs final
   BOOL handled_ = FALSE;
 };
 
+// The runtime tells why a process ended, its exit code and, where a module
+// of the system refused it, that module (ICoreWebView2ProcessFailedEventArgs2
+// and 3; a code-integrity block ends the page's process with 0xC0000428 at
+// every start).
 class ProcessFailedArgs final
-    : public Object<StubICoreWebView2ProcessFailedEventArgs, &IID_ICoreWebView2ProcessFailedEventArgs> {
+    : public Object<StubICoreWebView2ProcessFailedEventArgs3, &IID_ICoreWebView2ProcessFailedEventArgs,
+                    &IID_ICoreWebView2ProcessFailedEventArgs2, &IID_ICoreWebView2ProcessFailedEventArgs3> {
  public:
-  explicit ProcessFailedArgs(int kind) : kind_(kind) {}
+  ProcessFailedArgs(int kind, int reason, int exit_code, std::string module)
+      : kind_(kind), reason_(reason), exit_code_(exit_code), module_(std::move(module)) {}
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
     return *kind = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind_), S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_PROCESS_FAILED_REASON* reason) override {
+    return *reason = static_cast<COREWEBVIEW2_PROCESS_FAILED_REASON>(reason_), S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ExitCode(int* code) override { return *code = exit_code_, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_FailureSourceModulePath(LPWSTR* path) override {
+    return *path = Allocated(Wide(module_)), S_OK;
+  }
+
+ private:
+  int kind_, reason_, exit_code_;
+  std::string module_;
+};
+
+// A page asks for a permission (PermissionRequestedEventArgs3): unhandled,
+// the runtime would ask the user and keep the answer in the profile.
+class PermissionArgs final
+    : public Object<StubICoreWebView2PermissionRequestedEventArgs3, &IID_ICoreWebView2PermissionRequestedEventArgs,
+                    &IID_ICoreWebView2PermissionRequestedEventArgs2, &IID_ICoreWebView2PermissionRequestedEventArgs3> {
+ public:
+  PermissionArgs(int kind, std::string uri) : kind_(kind), uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return *uri = Allocated(Wide(uri_)), S_OK; }
+  HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* kind) override {
+    return *kind = static_cast<COREWEBVIEW2_PERMISSION_KIND>(kind_), S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_PERMISSION_STATE* state) override { return *state = state_, S_OK; }
+  HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE state) override { return state_ = state, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_SavesInProfile(BOOL* saves) override { return *saves = saves_, S_OK; }
+  HRESULT STDMETHODCALLTYPE put_SavesInProfile(BOOL saves) override { return saves_ = saves, S_OK; }
 
  private:
   int kind_;
+  std::string uri_;
+  COREWEBVIEW2_PERMISSION_STATE state_ = COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+  BOOL saves_ = TRUE;  // the runtime's default
 };
 
 class Download final : public Object<StubICoreWebView2DownloadOperation, &IID_ICoreWebView2DownloadOperation> {
@@ -454,6 +491,7 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
   QOR_STANDIN_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler, frame_created_)
   QOR_STANDIN_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, download_)
   QOR_STANDIN_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, content_loading_)
+  QOR_STANDIN_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, permission_)
 #undef QOR_STANDIN_EVENT
 
   void RaiseStarting(UINT64 id) {
@@ -557,11 +595,26 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
       source_ = page;
       Later([download] { download->Complete(); });
     } else if (verb == "crash") {
-      int kind;
-      words >> kind;
+      // "crash <kind> [<reason> <exit code> <module>]"
+      int kind, reason = 0;
+      unsigned exit_code = 0;
+      words >> kind >> reason >> std::hex >> exit_code >> std::dec >> rest;
       ComPtr<ProcessFailedArgs> args;
-      args.Attach(new ProcessFailedArgs(kind));
+      args.Attach(new ProcessFailedArgs(kind, reason, static_cast<int>(exit_code), rest));
       if (failed_) failed_->Invoke(this, args.Get());
+    } else if (verb == "permission") {
+      // "permission <kind> <uri>": what the host decided, and whether kept.
+      int kind;
+      words >> kind >> rest;
+      ComPtr<PermissionArgs> args;
+      args.Attach(new PermissionArgs(kind, rest));
+      if (permission_) permission_->Invoke(this, args.Get());
+      COREWEBVIEW2_PERMISSION_STATE state;
+      BOOL saves;
+      args->get_State(&state);
+      args->get_SavesInProfile(&saves);
+      Record("permission " + std::to_string(kind) + " " + rest + " state=" + std::to_string(state) +
+             " saves=" + (saves ? "1" : "0"));
     } else if (verb == "close") {
       if (close_) close_->Invoke(this, nullptr);
     } else if (verb == "title") {
@@ -587,6 +640,7 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
   ComPtr<ICoreWebView2FrameCreatedEventHandler> frame_created_;
   ComPtr<ICoreWebView2DownloadStartingEventHandler> download_;
   ComPtr<ICoreWebView2ContentLoadingEventHandler> content_loading_;
+  ComPtr<ICoreWebView2PermissionRequestedEventHandler> permission_;
 };
 
 class Controller final : public Object<StubICoreWebView2Controller, &IID_ICoreWebView2Controller> {
