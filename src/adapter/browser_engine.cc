@@ -236,6 +236,7 @@ void BrowserEngine::OnPageProcess(int browser, PageProcessEvent event, const std
     }
     case PageProcessEvent::kBrowserProcessExited:
       LOG(ERROR) << "【BrowserEngine::OnPageProcess】the browser process ended; the program ends";
+      OnEngineFailed();
       ShowNotice(browser, Notice::kPageCrashed);
       PostToUiThread([this] { QuitMessageLoop(); });
       return;

@@ -63,6 +63,10 @@ class BrowserEngine {
   // The host area inside the main window (HostWindow), or null.
   virtual void* HostWindow() = 0;
 
+  // The engine could not run, or its browser process ended: the program
+  // ends with a failing exit code.
+  bool failed() const { return failed_; }
+
   // Pop-up windows open at once, at most.
   static constexpr int kMaxPopups = 32;
 
@@ -128,6 +132,10 @@ class BrowserEngine {
   // A page whose process ends at every start (a module of the system that
   // blocks it, say) is reloaded kMaxReloadsAfterExit times within
   // kExitWindow, with one crash notice; then it gets the error page, once.
+  // No browser can run (the runtime is missing or broken): the loop ends and
+  // the program fails.
+  void OnEngineFailed() { failed_ = true; }
+
   static constexpr size_t kMaxReloadsAfterExit = 3;
   static constexpr std::chrono::seconds kExitWindow{60};
   void OnPageProcess(int browser, PageProcessEvent event, const std::string& url, const std::string& how = "ended");
@@ -178,6 +186,7 @@ class BrowserEngine {
     std::deque<std::chrono::steady_clock::time_point> exits;  // of its page's process, within kExitWindow
   };
   int Add(BrowserState state);
+  bool failed_ = false;
   // The clock of the crash-loop rule (a test's own in tests).
   virtual std::chrono::steady_clock::time_point Now() const { return std::chrono::steady_clock::now(); }
   // Runs the answers that came back so far, in the order they came.

@@ -93,6 +93,11 @@ int Initialize(const char* startup_options, void*) {
 
 bool AdapterExists() { return g_adapter.load() != nullptr; }
 
+bool EngineFailed() {
+  QorAdapter* adapter = g_adapter.load();
+  return adapter && adapter->engine && adapter->engine->failed();
+}
+
 void SetOnNotify(OnNotifyFunc hook) {
   g_on_notify.store(hook);
   if (QorAdapter* adapter = g_adapter.load()) {

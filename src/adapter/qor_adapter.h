@@ -39,6 +39,8 @@ using UnInitCompletedFunc = void (*)();
 // (a "--type=" argument), whose work is then over.
 int Initialize(const char* startup_options, void* instance);
 bool AdapterExists();
+// Whether the browser could not run, or its browser process ended.
+bool EngineFailed();
 
 // Setting OnNotify also arms the request forwarding.
 void SetOnNotify(OnNotifyFunc hook);

@@ -91,10 +91,12 @@ int RunShell(void* instance, int show_command) {
   ListenForRestoreRequests();
   RunMainLoop();
 
+  // A browser that could not run is a failed run, not a close.
+  bool engine_failed = Qor::Adapter::EngineFailed();
   Qor::Core::StopCore();
   Qor::Adapter::UnInitialize();
   EndRun();
-  return 0;
+  return engine_failed ? 1 : 0;
 }
 
 void EndRun() {

@@ -227,10 +227,12 @@ TEST_F(BrowserLifecycleTest, ABusyPageIsLeftAloneAndAnEndedOneReloadedWithTheCra
   engine_.OnPageProcess(main, PageProcessEvent::kExited, "file:///p", "crashed");
   EXPECT_EQ(Calls(), (std::vector<std::string>{"notice 1 0", "reload 1"}));
   EXPECT_TRUE(log.Contains("the page's process crashed; reloading file:///p")) << log.Contents();
+  EXPECT_FALSE(engine_.failed());
   engine_.OnPageProcess(main, PageProcessEvent::kBrowserProcessExited, "file:///p");
   EXPECT_EQ(Calls(), (std::vector<std::string>{"notice 1 0"}));
   engine_.RunPosted();
   EXPECT_EQ(engine_.loop_ends, 1);
+  EXPECT_TRUE(engine_.failed()) << "the program must end with a failing code";
 }
 
 // A page whose process ends at every start (WebView2 raises the exit again

@@ -431,7 +431,7 @@ TEST_F(WebView2EngineTest, StartUpFailuresNameTheirCause) {
       {"80070005", "environment not created (0x80070005)", true},  // E_ACCESSDENIED: the data folder
       {"80070070", "environment not created (0x80070070)", true},  // ERROR_DISK_FULL
       {"80070002", "environment not created (0x80070002)", true},  // no runtime
-      {"80004004", "environment not created (0x80004004)", false}, // E_ABORT
+      {"80004004", "environment not created (0x80004004)", false}, // E_ABORT: the window closed meanwhile
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
@@ -440,7 +440,8 @@ TEST_F(WebView2EngineTest, StartUpFailuresNameTheirCause) {
     Start();
     SetEnvironmentVariableA("QOR_STANDIN_ENVIRONMENT_RESULT", nullptr);
     EXPECT_EQ(testsupport::DismissMessageBox(platform::Texts().runtime_caption, c.message ? 20000 : 2000), c.message);
-    EXPECT_NE(WaitExit(), static_cast<DWORD>(STILL_ACTIVE));
+    // A browser that cannot run is a failed run; a window closed while it starts is a close.
+    EXPECT_EQ(WaitExit(), c.message ? 1u : 0u);
     EXPECT_TRUE(WaitLog(c.logged));
     process_.End();
   }
@@ -572,7 +573,7 @@ TEST_F(WebView2EngineTest, TheMainPageClosingEndsTheProgram) {
   Start();
   WaitRecord("navigate 0");
   Command("close 0");
-  EXPECT_NE(WaitExit(), static_cast<DWORD>(STILL_ACTIVE));
+  EXPECT_EQ(WaitExit(), 0u);
   EXPECT_TRUE(RecordHas("close 0"));
 }
 
@@ -597,7 +598,7 @@ TEST_F(WebView2EngineTest, MissingLoaderOrRuntimeIsOneMessageAndAnEnd) {
     if (loader.empty()) fs::remove(fs::u8path(dir_.Child("WebView2Loader.dll")));
     Start();
     EXPECT_TRUE(testsupport::DismissMessageBox(platform::Texts().runtime_caption, 30000));
-    EXPECT_NE(WaitExit(), static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_EQ(WaitExit(), 1u) << "a browser that cannot run is a failed run";
     EXPECT_TRUE(WaitLog(loader.empty() ? "no browser engine: WebView2Loader.dll is missing"
                                        : "no browser engine: environment not created"));
     process_.End();

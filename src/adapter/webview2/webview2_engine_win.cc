@@ -183,6 +183,7 @@ class WebView2Engine : public BrowserEngine {
   // No engine: one log line, one message (posted: never a modal box inside
   // a runtime's completion), and the program ends. `message` empty: none.
   void Fail(std::string message, const char* what, HRESULT result = S_OK) {
+    if (result != E_ABORT) OnEngineFailed();  // E_ABORT: the window closed while the runtime started
     LOG(ERROR) << "【WebView2Engine::Fail】no browser engine: " << what << " (0x" << std::hex
                << static_cast<unsigned long>(result) << std::dec << "); the runtime: " << kRuntimeDownloadUrl;
     PostToUiThread([this, message] {
