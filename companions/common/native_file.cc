@@ -1,8 +1,20 @@
 #include "native_file.h"
 
+#include <atomic>
 #include <random>
 
 namespace companion {
+
+namespace {
+std::atomic<FileFaults*> g_faults{nullptr};
+}  // namespace
+
+void SetFileFaults(FileFaults* faults) { g_faults = faults; }
+
+bool FileStepAllowed(const char* step) {
+  FileFaults* faults = g_faults.load();
+  return !faults || faults->Allow(step);
+}
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of("/\\");
@@ -67,7 +79,8 @@ bool PendingFile::Commit(bool durable, File* open_target) {
   if (!file_.is_open()) return false;
   bool ok = file_.SetMode(mode_) && (!durable || file_.Flush());
   file_.Close();
-  ok = ok && (open_target ? RenameOverOpenFile(temp_path_, target_, open_target) : RenameOver(temp_path_, target_));
+  ok = ok && FileStepAllowed("rename") &&
+       (open_target ? RenameOverOpenFile(temp_path_, target_, open_target) : RenameOver(temp_path_, target_));
   if (ok) temp_path_.clear();
   return ok;
 }

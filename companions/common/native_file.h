@@ -60,6 +60,19 @@ bool ToLocalTime(int64_t unix_time, std::tm* out);
 // The folder part of `path` including its last separator ("" for a bare name).
 std::string FolderOf(const std::string& path);
 
+// A test's hand on the writes, in the shape of LevelDB's
+// FaultInjectionTestEnv: every write, flush and rename of the file layer is
+// told to it first, in order ("write", "flush", "rename"), and fails when it
+// answers false. None (null) outside tests.
+class FileFaults {
+ public:
+  virtual ~FileFaults() = default;
+  virtual bool Allow(const char* step) = 0;
+};
+void SetFileFaults(FileFaults* faults);
+// The layer's own check before each step.
+bool FileStepAllowed(const char* step);
+
 // A folder held open, so that what is written below it lands in this very
 // folder, whatever another account renames or replaces by path meanwhile.
 // Its children are opened from it, never through a link (or reparse point);

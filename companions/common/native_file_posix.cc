@@ -234,6 +234,7 @@ bool File::ReadAt(uint64_t offset, void* buffer, size_t length, size_t* read) co
 }
 
 bool File::WriteAt(uint64_t offset, const void* buffer, size_t length) const {
+  if (!FileStepAllowed("write")) return false;
   size_t done = 0;
   while (done < length) {
     ssize_t n =
@@ -259,6 +260,7 @@ bool File::Read(void* buffer, size_t length, size_t* read) {
 }
 
 bool File::Write(const void* buffer, size_t length) {
+  if (!FileStepAllowed("write")) return false;
   size_t done = 0;
   while (done < length) {
     ssize_t n = ::write(Fd(handle_), static_cast<const char*>(buffer) + done, length - done);
@@ -273,7 +275,7 @@ bool File::Seek(uint64_t offset) { return lseek(Fd(handle_), static_cast<off_t>(
 
 bool File::Truncate(uint64_t length) { return ftruncate(Fd(handle_), static_cast<off_t>(length)) == 0; }
 
-bool File::Flush() { return fdatasync(Fd(handle_)) == 0; }
+bool File::Flush() { return FileStepAllowed("flush") && fdatasync(Fd(handle_)) == 0; }
 
 void File::Close() {
   if (handle_ != kInvalid) close(Fd(handle_));

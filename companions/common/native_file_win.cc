@@ -258,6 +258,7 @@ bool File::ReadAt(uint64_t offset, void* buffer, size_t length, size_t* read) co
 }
 
 bool File::WriteAt(uint64_t offset, const void* buffer, size_t length) const {
+  if (!FileStepAllowed("write")) return false;
   size_t done = 0;
   while (done < length) {
     OVERLAPPED at = At(offset + done);
@@ -283,6 +284,7 @@ bool File::Read(void* buffer, size_t length, size_t* read) {
 }
 
 bool File::Write(const void* buffer, size_t length) {
+  if (!FileStepAllowed("write")) return false;
   size_t done = 0;
   while (done < length) {
     DWORD chunk = ChunkOf(length - done);
@@ -308,7 +310,7 @@ bool File::Truncate(uint64_t length) {
   return ok;
 }
 
-bool File::Flush() { return FlushFileBuffers(H(handle_)) != 0; }
+bool File::Flush() { return FileStepAllowed("flush") && FlushFileBuffers(H(handle_)) != 0; }
 
 void File::Close() {
   if (handle_ != kInvalid) CloseHandle(H(handle_));

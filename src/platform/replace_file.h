@@ -33,6 +33,17 @@ enum class Durability {
 FileError RewriteFile(const std::string& target, const std::function<FileError(const std::string& temp)>& write,
                       unsigned mode = 0644, Durability durability = Durability::kOnDisk);
 
+// A test's hand on RewriteFile, in the shape of LevelDB's
+// FaultInjectionTestEnv: each step ("write", "flush", "rename") is told to
+// it first, in order, and fails as the system would when it answers false.
+// None (null) outside tests.
+class FileFaults {
+ public:
+  virtual ~FileFaults() = default;
+  virtual bool Allow(const char* step) = 0;
+};
+void SetFileFaults(FileFaults* faults);
+
 // Gives the file at `path` the contents `bytes`.
 FileError ReplaceFileContents(const std::string& path, const std::string& bytes);
 

@@ -1,8 +1,7 @@
 #include <windows.h>
 
-#include <atomic>
 
-#include "platform/replace_file.h"
+#include "platform/replace_file_steps.h"
 
 namespace platform {
 
@@ -10,9 +9,17 @@ FileError SystemError(const std::string& step, const std::string& path) {
   return {step, path, static_cast<int>(GetLastError())};
 }
 
-namespace {
+namespace replace_steps {
 
-// The file's contents on the disk, not only in the system's cache.
+// Windows keeps no permission bits: the file takes its folder's access.
+FileError CreateNew(const std::string& temp, unsigned, bool* exists) {
+  HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  *exists = file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS;
+  if (file == INVALID_HANDLE_VALUE) return SystemError("create", temp);
+  CloseHandle(file);
+  return {};
+}
+
 FileError Flush(const std::string& path) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -22,38 +29,28 @@ FileError Flush(const std::string& path) {
   return error;
 }
 
-}  // namespace
-
-FileError RewriteFile(const std::string& target, const std::function<FileError(const std::string& temp)>& write,
-                      unsigned, Durability durability) {
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  HANDLE file = INVALID_HANDLE_VALUE;
-  // Names are unique per process and call; one left by a crash is skipped.
-  for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = target + ".writing-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
-    file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
-  }
-  if (file == INVALID_HANDLE_VALUE) return {"create", temp, static_cast<int>(GetLastError())};
-  CloseHandle(file);
-  FileError written = write(temp);
-  if (!written && durability == Durability::kOnDisk) written = Flush(temp);
-  if (written) {
-    DeleteFileA(temp.c_str());
-    return written;
-  }
-  if (!MoveFileExA(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    int code = static_cast<int>(GetLastError());
-    DeleteFileA(temp.c_str());
-    return {"rename", target, code};
-  }
-  return {};
+FileError RenameOver(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? FileError{} : SystemError("rename", to);
 }
 
+void Remove(const std::string& path) { DeleteFileA(path.c_str()); }
+
+unsigned long ProcessNumber() { return GetCurrentProcessId(); }
+
+}  // namespace replace_steps
+
+// The system's own text for the code (narrow system text, as the log's).
 std::string FileError::Describe() const {
   if (!*this) return "";
-  return step + " " + path + ": error " + std::to_string(code);
+  char* text = nullptr;
+  DWORD length = code ? FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                           FORMAT_MESSAGE_IGNORE_INSERTS,
+                                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPSTR>(&text), 0, nullptr)
+                      : 0;
+  std::string said = length ? std::string(text, length) : "failed";
+  if (text) LocalFree(text);
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
+  return step + " " + path + ": " + said + " (error " + std::to_string(code) + ")";
 }
 
 }  // namespace platform

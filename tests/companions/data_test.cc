@@ -7,6 +7,8 @@
 
 #include "companion_libraries.h"
 #include "data_format.h"
+#include "file_cipher.h"
+#include "file_steps.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -82,6 +84,40 @@ TEST(DataTest, EveryFileHasItsOwnSaltAndNoncePrefix) {
   EXPECT_EQ(prefixes.size(), 3u);
   EXPECT_EQ(prefixes.count(std::string(data::kNoncePrefixSize, '\0')), 0u);
   EXPECT_EQ(bodies.size(), 3u);
+}
+
+// A file changed in place exists nowhere else, step by step (the file
+// layer's fault seam): the new file is flushed before it is renamed over
+// the old one, and a write, flush or rename that fails leaves the old file
+// whole and no temporary file behind, both ways.
+TEST(DataTest, FlushedBeforeTheRenameAndAFailedStepLosesNothing) {
+  TempDir temp;
+  const std::string path = temp.Child("doc.txt");
+  const std::string plain(3u << 20, 'd');
+  for (const char* failing : {"", "write", "flush", "rename"}) {
+    for (bool decrypting : {false, true}) {
+      SCOPED_TRACE(std::string(decrypting ? "decrypt, " : "encrypt, ") + "failing " + failing);
+      WriteFile(path, plain);
+      if (decrypting) ASSERT_EQ(data::EncryptFile(path, "pw", "code"), DATA_OK);
+      const std::string before = ReadFile(path);
+      testsupport::FileSteps steps(failing);
+      int result = decrypting ? data::DecryptFile(path, "pw", "code") : data::EncryptFile(path, "pw", "code");
+      if (*failing == '\0') {
+        EXPECT_EQ(result, DATA_OK);
+        EXPECT_LT(steps.Last("flush"), steps.First("rename")) << "not on the disk before it replaces the file";
+        EXPECT_LT(steps.Last("write"), steps.First("flush"));
+      } else {
+        ASSERT_TRUE(steps.failed());
+        EXPECT_NE(result, DATA_OK);
+        EXPECT_EQ(ReadFile(path), before);
+      }
+      size_t files = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::u8path(temp.path()))) {
+        files += entry.is_regular_file();
+      }
+      EXPECT_EQ(files, 1u) << "a temporary file was left";
+    }
+  }
 }
 
 TEST(DataTest, NullPasswordAndCodeAreTheEmptyTexts) {

@@ -8,9 +8,11 @@
 #include "companion_libraries.h"
 #include "deflate_pipeline.h"
 #include "entry_names.h"
+#include "file_steps.h"
 #include "support/temp_dir.h"
 #include "whole_deflate.h"
 #include "zip_format.h"
+#include "zip_writer.h"
 
 namespace {
 
@@ -279,6 +281,35 @@ TEST(QuickSfsTest, EntriesSharingTheirDataAreRefused) {
   for (Crafted& entry : entries) entry.same_data_as = -1;
   testsupport::WriteFile(temp.Child("fine.zip"), CraftZip(entries));
   EXPECT_EQ(QuickSfs().Unpack(temp.Child("fine.zip"), temp.Child("out")), QSFS_OK);
+}
+
+// A new package replaces an older one whole, step by step (the file
+// layer's fault seam): flushed before its rename, and a write, flush or
+// rename that fails leaves the older package as it was and nothing beside.
+TEST(QuickSfsTest, APackageIsFlushedBeforeItsRenameAndAFailedStepLosesNothing) {
+  TempDir temp;
+  testsupport::WriteTree(temp.Child("in"), {{"a.txt", std::string(300000, 'a')}, {"d/", ""}, {"d/b.txt", "b"}});
+  const std::string package = temp.Child("p.zip");
+  for (const char* failing : {"", "write", "flush", "rename"}) {
+    SCOPED_TRACE(std::string("failing ") + failing);
+    testsupport::WriteFile(package, "the older package");
+    testsupport::FileSteps steps(failing);
+    quicksfs::ZipWriter writer(package);
+    int result = writer.Begin() ? writer.AddFolder(temp.Child("in")) : QSFS_E_IO;
+    result = result == QSFS_OK ? writer.Finish() : (writer.Finish(), result);
+    if (*failing == '\0') {
+      EXPECT_EQ(result, QSFS_OK);
+      EXPECT_LT(steps.Last("flush"), steps.First("rename"));
+      EXPECT_LT(steps.Last("write"), steps.First("flush"));
+    } else {
+      ASSERT_TRUE(steps.failed());
+      EXPECT_NE(result, QSFS_OK);
+      EXPECT_EQ(testsupport::ReadFile(package), "the older package");
+    }
+    size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(fs::u8path(temp.path()))) files += entry.is_regular_file();
+    EXPECT_EQ(files, 1u) << "a temporary file was left";
+  }
 }
 
 TEST(QuickSfsTest, EntryNameRules) {
