@@ -35,9 +35,11 @@ const std::u16string kNotDecrypted = u"解密失败";
 // password passes no password and no code.
 int CallData(int ordinal, const char* export_name, const char* logged_as, const std::string& file,
               const std::string& password, const std::string& code) {
-  std::unique_ptr<qor_module::CompanionLibrary> library = qor_module::CompanionLibrary::Load("Data");
+  std::string why;
+  std::unique_ptr<qor_module::CompanionLibrary> library = qor_module::CompanionLibrary::Load("Data", &why);
   if (!library) {
     LogTagged("Data.dll加载失败 ");
+    LogTagged("Data.dll: " + why);  // the design's line says only that it failed
     return kNoDataLibrary;
   }
   auto work = reinterpret_cast<FileFunction>(library->FindOrdinal(ordinal, export_name));

@@ -27,9 +27,11 @@ struct QuickSfs {
 
   static std::optional<QuickSfs> Load(const char* folder_export) {
     QuickSfs sfs;
-    sfs.library = qor_module::CompanionLibrary::Load("QuickSfs");
+    std::string why;
+    sfs.library = qor_module::CompanionLibrary::Load("QuickSfs", &why);
     if (!sfs.library) {
       LogTagged("QuickSfs.dll 加载失败");
+      LogTagged("QuickSfs.dll: " + why);  // the design's line says only that it failed
       return std::nullopt;
     }
     sfs.open = reinterpret_cast<OpenFunction>(sfs.library->Find("QSFS_Open"));

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "base2/text_convert.h"
+#include "common/plugin_identity.h"
+#include "platform/logging.h"
 #include "shared/companion_library.h"
 
 namespace setting {
@@ -30,8 +32,12 @@ const char16_t* WavCheckMessage(int code) {
 }
 
 std::u16string WavCheck(const std::string& path) {
-  std::unique_ptr<qor_module::CompanionLibrary> library = qor_module::CompanionLibrary::Load("check_audio");
-  if (!library) return u"dll加载失败";
+  std::string why;
+  std::unique_ptr<qor_module::CompanionLibrary> library = qor_module::CompanionLibrary::Load("check_audio", &why);
+  if (!library) {
+    LOG(ERROR) << qor_plugin::kVersionTag << "【setting::test】check_audio not loaded: " << why;
+    return u"dll加载失败";
+  }
   // Released on every path, also when the export is missing.
   auto check = reinterpret_cast<CheckFunction>(library->Find("check_wav_process"));
   if (!check) return u"dll方法调用失败";

@@ -6,13 +6,15 @@
 // order (the program's folder first); Linux loads "lib<name>.so" from the
 // program's folder.
 #include <memory>
+#include <string>
 
 namespace qor_module {
 
 class CompanionLibrary {
  public:
-  // Null when the library cannot be loaded.
-  static std::unique_ptr<CompanionLibrary> Load(const char* name);
+  // Null when the library cannot be loaded, with the system's reason (UTF-8)
+  // in `*why` when given.
+  static std::unique_ptr<CompanionLibrary> Load(const char* name, std::string* why = nullptr);
   ~CompanionLibrary();
   CompanionLibrary(const CompanionLibrary&) = delete;
   CompanionLibrary& operator=(const CompanionLibrary&) = delete;

@@ -7,10 +7,14 @@
 
 namespace qor_module {
 
-std::unique_ptr<CompanionLibrary> CompanionLibrary::Load(const char* name) {
+std::unique_ptr<CompanionLibrary> CompanionLibrary::Load(const char* name, std::string* why) {
   std::string path = platform::ExecutableDir() + "/lib" + name + ".so";
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return nullptr;
+  if (!handle) {
+    const char* reason = dlerror();  // the loader's own words: the file, and what is wrong with it
+    if (why) *why = reason ? reason : path + ": not loaded";
+    return nullptr;
+  }
   return std::unique_ptr<CompanionLibrary>(new CompanionLibrary(handle));
 }
 

@@ -2,13 +2,19 @@
 
 #include <string>
 
+#include "platform/system_error.h"
 #include "shared/companion_library.h"
 
 namespace qor_module {
 
-std::unique_ptr<CompanionLibrary> CompanionLibrary::Load(const char* name) {
-  HMODULE handle = LoadLibraryA((std::string(name) + ".dll").c_str());
-  if (!handle) return nullptr;
+std::unique_ptr<CompanionLibrary> CompanionLibrary::Load(const char* name, std::string* why) {
+  std::string file = std::string(name) + ".dll";
+  HMODULE handle = LoadLibraryA(file.c_str());
+  if (!handle) {
+    unsigned long code = GetLastError();  // read here, before anything else can change it
+    if (why) *why = file + ": " + platform::SystemErrorText(code);
+    return nullptr;
+  }
   return std::unique_ptr<CompanionLibrary>(new CompanionLibrary(handle));
 }
 

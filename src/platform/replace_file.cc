@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/replace_file_steps.h"
+#include "platform/system_error.h"
 
 namespace platform {
 namespace {
@@ -43,6 +44,11 @@ FileError RewriteFile(const std::string& target, const std::function<FileError(c
   if (!written) written = replace_steps::RenameOver(temp, target);
   if (written) replace_steps::Remove(temp);
   return written;
+}
+
+std::string FileError::Describe() const {
+  if (!*this) return "";
+  return step + " " + path + ": " + (code ? SystemErrorText(static_cast<unsigned long>(code)) : "failed");
 }
 
 FileError ReplaceFileContents(const std::string& path, const std::string& bytes) {

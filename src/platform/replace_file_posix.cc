@@ -39,9 +39,4 @@ unsigned long ProcessNumber() { return static_cast<unsigned long>(getpid()); }
 
 }  // namespace replace_steps
 
-std::string FileError::Describe() const {
-  if (!*this) return "";
-  return step + " " + path + ": " + (code ? std::strerror(code) : "failed");
-}
-
 }  // namespace platform

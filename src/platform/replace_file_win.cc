@@ -39,18 +39,4 @@ unsigned long ProcessNumber() { return GetCurrentProcessId(); }
 
 }  // namespace replace_steps
 
-// The system's own text for the code (narrow system text, as the log's).
-std::string FileError::Describe() const {
-  if (!*this) return "";
-  char* text = nullptr;
-  DWORD length = code ? FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                           FORMAT_MESSAGE_IGNORE_INSERTS,
-                                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPSTR>(&text), 0, nullptr)
-                      : 0;
-  std::string said = length ? std::string(text, length) : "failed";
-  if (text) LocalFree(text);
-  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ')) said.pop_back();
-  return step + " " + path + ": " + said + " (error " + std::to_string(code) + ")";
-}
-
 }  // namespace platform

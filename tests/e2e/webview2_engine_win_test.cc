@@ -428,10 +428,10 @@ TEST_F(WebView2EngineTest, StartUpFailuresNameTheirCause) {
     const char* logged;
     bool message;
   } cases[] = {
-      {"80070005", "environment not created (0x80070005)", true},  // E_ACCESSDENIED: the data folder
-      {"80070070", "environment not created (0x80070070)", true},  // ERROR_DISK_FULL
-      {"80070002", "environment not created (0x80070002)", true},  // no runtime
-      {"80004004", "environment not created (0x80004004)", false}, // E_ABORT: the window closed meanwhile
+      {"80070005", "environment not created (0x80070005: ", true},  // E_ACCESSDENIED: the data folder
+      {"80070070", "environment not created (0x80070070: ", true},  // ERROR_DISK_FULL
+      {"80070002", "environment not created (0x80070002: ", true},  // no runtime
+      {"80004004", "environment not created (0x80004004: ", false}, // E_ABORT: the window closed meanwhile
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
@@ -599,7 +599,7 @@ TEST_F(WebView2EngineTest, MissingLoaderOrRuntimeIsOneMessageAndAnEnd) {
     Start();
     EXPECT_TRUE(testsupport::DismissMessageBox(platform::Texts().runtime_caption, 30000));
     EXPECT_EQ(WaitExit(), 1u) << "a browser that cannot run is a failed run";
-    EXPECT_TRUE(WaitLog(loader.empty() ? "no browser engine: WebView2Loader.dll is missing"
+    EXPECT_TRUE(WaitLog(loader.empty() ? "no browser engine: WebView2Loader.dll is missing or broken: "
                                        : "no browser engine: environment not created"));
     process_.End();
   }

@@ -497,6 +497,9 @@ TEST_F(CaddoTest, MissingOrIncompleteLibraries) {
   std::string log = none.Log();
   EXPECT_EQ(CountOf(log, "[V(1/16)]QuickSfs.dll 加载失败\n"), 2u) << log;
   EXPECT_EQ(CountOf(log, "[V(1/16)]Data.dll加载失败 \n"), 11u) << log;  // one, then ten attempts
+  // Each followed by the system's reason, naming the library.
+  EXPECT_EQ(CountOf(log, "[V(1/16)]Data.dll: "), 11u) << log;
+  EXPECT_NE(log.find(std::string("Data") + kLibrarySuffix), std::string::npos) << log;
 }
 
 // The folder chooser, driven as a user would.

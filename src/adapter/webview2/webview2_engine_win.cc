@@ -35,6 +35,7 @@
 #include "platform/guid.h"
 #include "platform/logging.h"
 #include "platform/program_texts.h"
+#include "platform/system_error.h"
 #include "platform/wide_text_win.h"
 
 namespace Qor {
@@ -56,6 +57,7 @@ class WebView2Engine : public BrowserEngine {
     tasks_ = std::make_unique<UiTaskQueue>();
     std::string loader_path = base2::JoinPath(handler().exe_dir(), kLoaderFile);
     loader_ = LoadLibraryExW(platform::Utf8ToWide(loader_path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!loader_) loader_error_ = GetLastError();  // read here, before anything else can change it
     if (loader_) {
       create_environment_ = reinterpret_cast<CreateEnvironmentFunction>(
           reinterpret_cast<void*>(GetProcAddress(loader_, "CreateCoreWebView2EnvironmentWithOptions")));
@@ -84,8 +86,9 @@ class WebView2Engine : public BrowserEngine {
     // it must hear when the main window moves.
     SetWindowSubclass(main_window_, &MainWindowSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
     if (!create_environment_) {
-      Fail(loader_ ? platform::Texts().loader_broken : platform::Texts().loader_missing,
-           loader_ ? "the loader has no environment export" : "WebView2Loader.dll is missing");
+      std::string why = loader_ ? "the loader has no environment export"
+                                : "WebView2Loader.dll is missing or broken: " + platform::SystemErrorText(loader_error_);
+      Fail(loader_ ? platform::Texts().loader_broken : platform::Texts().loader_missing, why.c_str());
       return;
     }
     auto options = MakeOwned(new EnvironmentOptions(BrowserArguments(settings_), platform::Utf8ToWide(settings_.locale)));
@@ -184,8 +187,13 @@ class WebView2Engine : public BrowserEngine {
   // a runtime's completion), and the program ends. `message` empty: none.
   void Fail(std::string message, const char* what, HRESULT result = S_OK) {
     if (result != E_ABORT) OnEngineFailed();  // E_ABORT: the window closed while the runtime started
-    LOG(ERROR) << "【WebView2Engine::Fail】no browser engine: " << what << " (0x" << std::hex
-               << static_cast<unsigned long>(result) << std::dec << "); the runtime: " << kRuntimeDownloadUrl;
+    std::string code;
+    if (result != S_OK) {
+      char hex[16];
+      std::snprintf(hex, sizeof(hex), "0x%08lX", static_cast<unsigned long>(result));
+      code = std::string(" (") + hex + ": " + platform::SystemErrorText(result) + ")";
+    }
+    LOG(ERROR) << "【WebView2Engine::Fail】no browser engine: " << what << code << "; the runtime: " << kRuntimeDownloadUrl;
     PostToUiThread([this, message] {
       if (!message.empty()) {
         MessageBoxW(main_window_, platform::Utf8ToWide(message).c_str(),
@@ -786,6 +794,7 @@ class WebView2Engine : public BrowserEngine {
   LineBudget refused_keys_{"refused messages without the key"};
   std::string home_url_;
   HMODULE loader_ = nullptr;
+  unsigned long loader_error_ = 0;  // why it was not loaded
   CreateEnvironmentFunction create_environment_ = nullptr;
   ComPtr<ICoreWebView2Environment> environment_;
   HWND main_window_ = nullptr;
