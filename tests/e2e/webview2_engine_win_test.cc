@@ -56,10 +56,10 @@ class WebView2EngineTest : public testing::Test {
   }
 
   // `debug`: QOR_DEBUG for the program.
-  void Start(const char* debug = "fatal-thread-checks") {
+  void Start(const char* debug = "fatal-thread-checks", const std::string& arguments = "") {
     SetEnvironmentVariableW(L"QOR_STANDIN_RECORD", platform::Utf8ToWide(record_).c_str());
     SetEnvironmentVariableA("QOR_DEBUG", debug);
-    ASSERT_TRUE(process_.Start(dir_.Child("shell.exe")));
+    ASSERT_TRUE(process_.Start(dir_.Child("shell.exe"), arguments));
   }
 
   // Waits until the record has a line starting with `prefix`; the line.
@@ -178,6 +178,7 @@ TEST_F(WebView2EngineTest, StartsTheRuntimeAsTheSettingsSayAndShowsTheHomePage) 
   EXPECT_NE(environment.find("language=zh-CN"), std::string::npos) << environment;
   EXPECT_NE(environment.find("--ignore-certificate-errors"), std::string::npos) << environment;
   EXPECT_NE(environment.find("--no-proxy-server"), std::string::npos) << environment;
+  EXPECT_EQ(environment.find("--remote-debugging-port"), std::string::npos) << "only for --automation";
   EXPECT_EQ(WaitRecord("controller 0"), "controller 0 in QorAdapterCEFWnd");
   EXPECT_EQ(WaitRecord("navigate 0"), "navigate 0 " + PageUrl());
   // The page script gets the home origin, the folder and the configuration.
@@ -445,6 +446,17 @@ TEST_F(WebView2EngineTest, StartUpFailuresNameTheirCause) {
     EXPECT_TRUE(WaitLog(c.logged));
     process_.End();
   }
+}
+
+// --automation: the runtime serves the DevTools protocol on a loopback port,
+// which msedgedriver attaches to (its "debuggerAddress"), with a profile
+// of its own.
+TEST_F(WebView2EngineTest, AutomationOpensTheDebuggingPortOnItsOwnProfile) {
+  Install(QOR_STANDIN_LOADER);
+  Start("fatal-thread-checks", "--automation");
+  std::string environment = WaitRecord("environment ");
+  EXPECT_NE(environment.find("--remote-debugging-port=9222"), std::string::npos) << environment;
+  EXPECT_NE(environment.find("data=" + dir_.Child("temp\\cache-automation")), std::string::npos) << environment;
 }
 
 // packages/app.json is optional: without it getAppConfig answers undefined,

@@ -4,9 +4,10 @@
 
 namespace testsupport {
 
-bool ProgramProcess::Start(const std::string& exe) {
+bool ProgramProcess::Start(const std::string& exe, const std::string& arguments) {
   End();
   std::wstring command = L"\"" + platform::Utf8ToWide(exe) + L"\"";
+  if (!arguments.empty()) command += L" " + platform::Utf8ToWide(arguments);
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   return CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_) !=

@@ -16,7 +16,8 @@ class ProgramProcess {
   ProgramProcess& operator=(const ProgramProcess&) = delete;
 
   // Starts `exe` (UTF-8) with no arguments; false when it could not start.
-  bool Start(const std::string& exe);
+  // `arguments` as the command line has them after the program's name.
+  bool Start(const std::string& exe, const std::string& arguments = "");
   // Its exit code, or STILL_ACTIVE while it still runs after `timeout_ms`.
   DWORD WaitExit(DWORD timeout_ms = 30000);
   // Ends it if it runs and lets go of it; Start may then start it anew.

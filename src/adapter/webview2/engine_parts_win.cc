@@ -60,6 +60,8 @@ std::wstring BrowserArguments(const EngineSettings& settings) {
   add(!settings.use_proxy, L"--no-proxy-server");
   add(settings.file_access_from_file_urls || settings.universal_access_from_file_urls,
       L"--allow-file-access-from-files");
+  // --automation: the DevTools protocol on the loopback, for msedgedriver.
+  add(settings.automation, L"--remote-debugging-port=9222");
   return arguments;
 }
 
