@@ -47,7 +47,10 @@ qor_stop_display() {
 # Makes the private Wine prefix on first use and keeps one wineserver alive
 # for the whole run. Needs DISPLAY: the server keeps the display it starts with.
 qor_start_wine() {
-  export WINEPREFIX="$QOR_WINEPREFIX" WINEDEBUG=-all
+  # winemenubuilder turns each new shortcut into a desktop entry, reading
+  # its icon meanwhile: an uninstall that follows at once could not delete
+  # the icon it still held (seen once, under load).
+  export WINEPREFIX="$QOR_WINEPREFIX" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Making the Wine prefix $WINEPREFIX (first use only)..."
     wineboot -i >/dev/null 2>&1

@@ -30,7 +30,8 @@ constexpr ProgramTexts kDesignTexts = {
     "程序文件夹中的 WebView2Loader.dll 已损坏，请重新安装本程序。",
     "无法创建浏览器数据文件夹（没有写入权限）。请把本程序安装到当前用户可以写入的文件夹，或以有权限的用户运行。\n"
     "数据文件夹：",
-    "磁盘空间不足，无法创建浏览器数据。请释放磁盘空间后重新启动本程序。\n数据文件夹：",
+    "这台电脑上保留的 WebView2 运行时旧版本过多，浏览器引擎无法启动。请重新启动电脑（旧版本随之清除），"
+    "或从 https://go.microsoft.com/fwlink/p/?LinkId=2124703 重新安装 WebView2 运行时，然后再启动本程序。\n数据文件夹：",
     "浏览器数据文件夹正被另一个以不同设置运行的程序使用。请关闭它后重新启动本程序。\n数据文件夹：",
     "浏览器引擎无法启动，错误代码 ",
     "请重新启动本程序；如果问题仍然存在，请从 https://go.microsoft.com/fwlink/p/?LinkId=2124703 重新安装 WebView2 "
@@ -56,8 +57,9 @@ constexpr ProgramTexts kEnglishTexts = {
     "WebView2Loader.dll in the program's folder is damaged. Please install the program again.",
     "The browser's data folder cannot be made (no permission to write). Install the program in a folder the user "
     "can write to, or run it as a user who may.\nData folder: ",
-    "The disk is full: the browser's data cannot be made. Free some space, then start the program again.\n"
-    "Data folder: ",
+    "Too many older versions of the WebView2 runtime are kept on this computer for the browser engine to start. "
+    "Restart the computer (which removes them), or install the runtime again from "
+    "https://go.microsoft.com/fwlink/p/?LinkId=2124703, then start this program again.\nData folder: ",
     "Another program running with other settings is using the browser's data folder. Close it, then start this "
     "program again.\nData folder: ",
     "The browser engine could not start, error code ",

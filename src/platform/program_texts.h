@@ -28,7 +28,9 @@ struct ProgramTexts {
   const char* loader_missing;
   const char* loader_broken;
   const char* data_folder_denied;  // followed by the data folder
-  const char* disk_full;           // followed by the data folder
+  // ERROR_DISK_FULL from the runtime: too many older runtime versions are
+  // kept (its documented meaning), not a full disk. Followed by the data folder.
+  const char* too_many_runtimes;
   const char* data_folder_in_use;  // followed by the data folder
   const char* engine_failed;       // followed by the error code
   const char* runtime_repair;

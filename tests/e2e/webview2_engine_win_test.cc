@@ -364,6 +364,9 @@ TEST_F(WebView2EngineTest, ServerPagesAndDownloadsLeaveThePage) {
       {"navfail 0 2 http://127.0.0.1/missing 404", "http://127.0.0.1/missing"},  // the server's own 404 page
       {"navfail 0 8 http://127.0.0.1/broken 500", "http://127.0.0.1/broken"},
       {"navfail 0 17 http://127.0.0.1/private", "http://127.0.0.1/private"},      // the sign-in prompt
+      // window.stop() during a load: CONNECTION_ABORTED after the server's
+      // 200 (get_HttpStatusCode), over a page that came.
+      {"navfail 0 9 http://127.0.0.1/stopped 200", "http://127.0.0.1/stopped"},
   };
   for (const Case& c : cases) {
     Command(c.command);
@@ -384,6 +387,9 @@ TEST_F(WebView2EngineTest, ServerPagesAndDownloadsLeaveThePage) {
   fs::remove(fs::u8path(existing));
   Sleep(500);
   EXPECT_FALSE(RecordHas("navigate 0 " + ErrorPageUrl())) << "the page was replaced";
+  // A connection cut before any answer is a failed load.
+  Command("navfail 0 9 http://127.0.0.1/cut");
+  EXPECT_EQ(WaitRecord("navigate 0 " + ErrorPageUrl()), "navigate 0 " + ErrorPageUrl());
 }
 
 // A busy page is reported again and again; only an ended one is a crash.

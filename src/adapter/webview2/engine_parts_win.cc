@@ -132,7 +132,7 @@ std::string StartFailureText(HRESULT result, const std::string& data_folder) {
     case E_ACCESSDENIED:
       return std::string(texts.data_folder_denied) + data_folder;
     case HRESULT_FROM_WIN32(ERROR_DISK_FULL):
-      return std::string(texts.disk_full) + data_folder;
+      return std::string(texts.too_many_runtimes) + data_folder;
     case HRESULT_FROM_WIN32(ERROR_INVALID_STATE):
       return std::string(texts.data_folder_in_use) + data_folder;
     default: {
@@ -156,8 +156,11 @@ std::optional<LoadFailure> NavigationFailure(ICoreWebView2NavigationCompletedEve
     args2->get_HttpStatusCode(&http_status);
   }
   LoadFailure failure{LoadFailure::Kind::kFailed, static_cast<int>(status), WebErrorText(status), uri};
+  // CONNECTION_ABORTED after a response came (HTTP 200: window.stop() during
+  // the load) or after DownloadStarting: the page stays.
+  bool answered = http_status >= 200 && http_status < 400;
   if (status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED ||
-      (status == COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED && download_started)) {
+      (status == COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED && (download_started || answered))) {
     failure.kind = LoadFailure::Kind::kAborted;
   } else if (http_status >= 400 ||
              status == COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED ||
