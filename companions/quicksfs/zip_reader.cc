@@ -201,6 +201,37 @@ bool ZipReader::Entry::IsLink() const {
   return (made_by >> 8) == kHostUnix && ((external >> 16) & kUnixTypeMask) == kUnixLink;
 }
 
+// The central directory, read in blocks as its records are parsed rather
+// than whole: what the reader holds is its entries, not their bytes too.
+class ZipReader::DirectoryReader {
+ public:
+  DirectoryReader(const companion::File& file, uint64_t start, uint64_t size)
+      : file_(file), next_(start), end_(start + size) {}
+
+  // The next `length` bytes, read from the file as needed; null past the directory.
+  const unsigned char* Peek(size_t length) {
+    if (buffer_.size() - at_ < length) {
+      buffer_.erase(0, at_);
+      at_ = 0;
+      uint64_t wanted = std::min<uint64_t>(std::max<uint64_t>(length - buffer_.size(), kBlock), end_ - next_);
+      std::string more;
+      if (!ReadExactly(file_, next_, static_cast<size_t>(wanted), &more)) return nullptr;
+      next_ += wanted;
+      buffer_ += more;
+      if (buffer_.size() < length) return nullptr;
+    }
+    return Bytes(buffer_) + at_;
+  }
+  void Skip(size_t length) { at_ += length; }
+
+ private:
+  static constexpr uint64_t kBlock = 1u << 20;
+  const companion::File& file_;
+  uint64_t next_, end_;
+  std::string buffer_;
+  size_t at_ = 0;
+};
+
 int ZipReader::Open(const std::string& path) {
   companion::File file;
   if (!file.OpenRead(path) || !file.Size(&file_size_)) return QSFS_E_IO;
@@ -242,21 +273,22 @@ int ZipReader::Open(const std::string& path) {
   if (start > end_offset || size > end_offset - start || count > size / kCentralHeaderSize ||
       size > (512u << 20))
     return QSFS_E_CORRUPT;
-  std::string directory;
-  if (!ReadExactly(file, start, static_cast<size_t>(size), &directory)) return QSFS_E_CORRUPT;
+  DirectoryReader directory(file, start, size);
   return ReadCentralDirectory(directory, count);
 }
 
-int ZipReader::ReadCentralDirectory(const std::string& directory, uint64_t count) {
+int ZipReader::ReadCentralDirectory(DirectoryReader& directory, uint64_t count) {
   entries_.clear();
-  size_t at = 0;
+  refused_ = QSFS_OK;
   for (uint64_t i = 0; i < count; ++i) {
-    if (directory.size() - at < kCentralHeaderSize) return QSFS_E_CORRUPT;
-    const unsigned char* header = Bytes(directory) + at;
+    const unsigned char* header = directory.Peek(kCentralHeaderSize);
+    if (!header) return QSFS_E_CORRUPT;
     if (Get32(header) != kCentralHeaderSignature) return QSFS_E_CORRUPT;
     size_t name_length = Get16(header + 28), extra_length = Get16(header + 30), comment_length = Get16(header + 32);
     size_t record_length = kCentralHeaderSize + name_length + extra_length + comment_length;
-    if (directory.size() - at < record_length) return QSFS_E_CORRUPT;
+    header = directory.Peek(record_length);
+    if (!header) return QSFS_E_CORRUPT;
+    const char* record = reinterpret_cast<const char*>(header);
     Entry entry;
     entry.made_by = Get16(header + 4);
     entry.flags = Get16(header + 8);
@@ -267,8 +299,8 @@ int ZipReader::ReadCentralDirectory(const std::string& directory, uint64_t count
     entry.size = Get32(header + 24);
     entry.external = Get32(header + 38);
     entry.offset = Get32(header + 42);
-    std::string raw_name = directory.substr(at + kCentralHeaderSize, name_length);
-    auto extra = ExtraFields(directory.substr(at + kCentralHeaderSize + name_length, extra_length));
+    std::string raw_name(record + kCentralHeaderSize, name_length);
+    auto extra = ExtraFields(std::string(record + kCentralHeaderSize + name_length, extra_length));
 
     // ZIP64 values appear only for the fields that overflowed, in this order.
     auto zip64 = extra.find(kExtraZip64);
@@ -295,8 +327,15 @@ int ZipReader::ReadCentralDirectory(const std::string& directory, uint64_t count
     } else {
       entry.name = LegacyNameToUtf8(raw_name);
     }
+    directory.Skip(record_length);
+    // An unsafe name refuses the package: nothing after it is read or held.
+    EntryPath checked;
+    if (!ParseEntryName(entry.name, &checked)) {
+      entries_.clear();
+      refused_ = QSFS_E_UNSAFE;
+      return QSFS_OK;
+    }
     entries_.push_back(std::move(entry));
-    at += record_length;
   }
   return QSFS_OK;
 }
@@ -318,6 +357,7 @@ bool ZipReader::EntriesApart() const {
 }
 
 int ZipReader::ExtractAll(const std::string& folder) const {
+  if (refused_ != QSFS_OK) return refused_;
   // 1. Check every entry before writing anything; a later entry of a name
   //    replaces an earlier one.
   std::map<std::string, PlannedEntry> by_name;

@@ -2,6 +2,7 @@
 #define QOR_COMPANIONS_QUICKSFS_ZIP_READER_H_
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -27,15 +28,20 @@ class ZipReader {
     bool IsFolder() const;
     bool IsLink() const;
   };
-  const std::vector<Entry>& entries() const { return entries_; }
+  const std::deque<Entry>& entries() const { return entries_; }
 
  private:
-  int ReadCentralDirectory(const std::string& directory, uint64_t count);
+  class DirectoryReader;
+  int ReadCentralDirectory(DirectoryReader& directory, uint64_t count);
   bool EntriesApart() const;
 
   std::string path_;
   uint64_t file_size_ = 0;
-  std::vector<Entry> entries_;
+  // Grown without copies: a directory of millions of entries is held once.
+  std::deque<Entry> entries_;
+  // An entry that makes the package unsafe was met while the directory was
+  // read: nothing after it is held, and ExtractAll refuses at once.
+  int refused_ = 0;
 };
 
 }  // namespace quicksfs

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -12,6 +13,7 @@
 #include "support/temp_dir.h"
 #include "whole_deflate.h"
 #include "zip_format.h"
+#include "zip_reader.h"
 #include "zip_writer.h"
 
 namespace {
@@ -310,6 +312,34 @@ TEST(QuickSfsTest, APackageIsFlushedBeforeItsRenameAndAFailedStepLosesNothing) {
     for (const auto& entry : fs::directory_iterator(fs::u8path(temp.path()))) files += entry.is_regular_file();
     EXPECT_EQ(files, 1u) << "a temporary file was left";
   }
+}
+
+// The directory is read in blocks and each name judged as it comes: an
+// unsafe entry refuses the package before the rest of the directory is
+// read or held, and nothing is written. (A directory of a million folder
+// entries with an unsafe last one peaks near the package's own size;
+// docs/dev/benchmarks.md.)
+TEST(QuickSfsTest, AnUnsafeEntryRefusesThePackageWhileItsDirectoryIsRead) {
+  TempDir temp;
+  std::vector<Crafted> entries = {{"../escape.txt", "x"}};
+  for (int n = 0; n < 3000; ++n) entries.push_back({"folder" + std::to_string(n) + "/", ""});
+  testsupport::WriteFile(temp.Child("first.zip"), CraftZip(entries));
+  quicksfs::ZipReader reader;
+  ASSERT_EQ(reader.Open(temp.Child("first.zip")), QSFS_OK);
+  EXPECT_TRUE(reader.entries().empty()) << reader.entries().size() << " entries held after the unsafe one";
+  EXPECT_EQ(reader.ExtractAll(temp.Child("out")), QSFS_E_UNSAFE);
+  EXPECT_FALSE(fs::exists(fs::u8path(temp.Child("out"))));
+
+  // Last: the same, nothing written; the folders before it are not made.
+  std::rotate(entries.begin(), entries.begin() + 1, entries.end());
+  testsupport::WriteFile(temp.Child("last.zip"), CraftZip(entries));
+  EXPECT_EQ(QuickSfs().Unpack(temp.Child("last.zip"), temp.Child("out")), QSFS_E_UNSAFE);
+  EXPECT_FALSE(fs::exists(fs::u8path(temp.Child("out"))));
+  // Without the unsafe entry the folders unpack.
+  entries.pop_back();
+  testsupport::WriteFile(temp.Child("fine.zip"), CraftZip(entries));
+  EXPECT_EQ(QuickSfs().Unpack(temp.Child("fine.zip"), temp.Child("out")), QSFS_OK);
+  EXPECT_TRUE(fs::is_directory(fs::u8path(temp.Child("out/folder2999"))));
 }
 
 TEST(QuickSfsTest, EntryNameRules) {
