@@ -39,6 +39,17 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/qor-shell.d.ts ${PROJECT_SOURCE_DIR}/do
 
 configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/launcher.in ${staging}/${QOR_PACKAGE_NAME} @ONLY)
 install(PROGRAMS ${staging}/${QOR_PACKAGE_NAME} DESTINATION bin COMPONENT program)
+# The app's own words where it gave them, the shell's only as a fallback.
+if(QOR_PACKAGE_DESCRIPTION)
+  set(QOR_APP_COMMENT "${QOR_PACKAGE_DESCRIPTION}")
+else()
+  set(QOR_APP_COMMENT "${QOR_APP_TITLE}")
+endif()
+# What the package carries: the app's own modules first, then the shipped ones.
+file(GLOB app_modules RELATIVE ${QOR_APP_DIR}/plugins ${QOR_APP_DIR}/plugins/*.pln)
+string(REPLACE ".pln" "" app_modules "${app_modules}")
+set(carried ${app_modules} ${QOR_PACKAGE_MODULES})
+string(REPLACE ";" ", " QOR_CARRIED_MODULES "${carried}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/linux/app.desktop.in ${staging}/${QOR_PACKAGE_NAME}.desktop @ONLY)
 install(FILES ${staging}/${QOR_PACKAGE_NAME}.desktop DESTINATION share/applications COMPONENT program)
 install(FILES ${QOR_APP_ICON} DESTINATION share/icons/hicolor/64x64/apps RENAME ${QOR_PACKAGE_NAME}.png
@@ -75,9 +86,12 @@ if(QOR_PACKAGE_DESCRIPTION)
 else()
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${QOR_APP_TITLE}: a web application with native modules")
 endif()
-set(CPACK_PACKAGE_DESCRIPTION "Qor Shell shows a web application in a window of its own and lets its
-pages call native modules: files, packages, encryption, system facts and
-recording checks.")
+if(QOR_CARRIED_MODULES)
+  set(CPACK_PACKAGE_DESCRIPTION "${QOR_APP_TITLE} is a web application shown in a window of its own, whose
+pages call native modules: ${QOR_CARRIED_MODULES}.")
+else()
+  set(CPACK_PACKAGE_DESCRIPTION "${QOR_APP_TITLE} is a web application shown in a window of its own.")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -56,7 +56,7 @@ linux=$("$root/scripts/app-modules" "$app" linux 2>"$work/left-out")
 grep -q "plugins/forwindows.pln is not a linux module (windows): left out" "$work/left-out" || { echo "FAIL: not said"; failed=1; }
 windows=$("$root/scripts/app-modules" "$app" windows 2>/dev/null)
 [ "$windows" = "$app/plugins/windows/theirs.pln"$'\n'"$app/plugins/forwindows.pln" ] || { echo "FAIL: Windows modules: $windows"; failed=1; }
-expect 0 "modules: vistel" "$pa" --app "$app" --name qor-checks-test --title T --modules vistel --check
+expect 0 "modules: theirs,mine,vistel," "$pa" --app "$app" --name qor-checks-test --title T --modules vistel --check
 staged="$root/build/package-qor-checks-test/app"
 if [ ! -f "$staged/packages/defaultpage/loaderror.html" ]; then
   echo "FAIL: the default error page was not added"
@@ -67,6 +67,19 @@ fi
 [ ! -e "$staged/packages/my-app/app.ts" ] || { echo "FAIL: a TypeScript source was staged"; failed=1; }
 dev=$("$root/scripts/dev-app" "$app" "$built" "$work/dev-apps" 2>/dev/null)
 [ -L "$dev/plugins/theirs.pln" ] && [ ! -e "$dev/plugins/forwindows.pln" ] || { echo "FAIL: the dev run's modules: $(ls "$dev/plugins")"; failed=1; }
+
+# The package's texts are the app's: its title and description, its own
+# module before the shipped ones (the recipe configured, not built).
+cmake -S "$root" -B "$work/recipe" -G Ninja -DQOR_TESTS=OFF -DQOR_APP_DIR="$staged" -DQOR_APP_TITLE="Hash App" \
+  -DQOR_PACKAGE_NAME=hash-app -DQOR_PACKAGE_DESCRIPTION="Hashes files" -DQOR_PACKAGE_MODULES=vistel >/dev/null 2>&1 ||
+  { echo "FAIL: the recipe did not configure"; failed=1; }
+grep -q 'set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Hashes files")' "$work/recipe/CPackConfig.cmake" &&
+  grep -q 'set(CPACK_PACKAGE_DESCRIPTION "Hash App is a web application' "$work/recipe/CPackConfig.cmake" &&
+  grep -q 'pages call native modules: mine, theirs, vistel\.' "$work/recipe/CPackConfig.cmake" ||
+  { echo "FAIL: the package's description: $(grep -A2 'CPACK_PACKAGE_DESCRIPTION ' "$work/recipe/CPackConfig.cmake")"; failed=1; }
+grep -qx 'Name=Hash App' "$work/recipe/package/hash-app.desktop" &&
+  grep -qx 'Comment=Hashes files' "$work/recipe/package/hash-app.desktop" ||
+  { echo "FAIL: the desktop entry: $(cat "$work/recipe/package/hash-app.desktop")"; failed=1; }
 
 mi="$root/scripts/make-installer"
 expect 0 "--app <folder>" "$mi" --help
