@@ -98,7 +98,9 @@ TEST(DataTest, FlushedBeforeTheRenameAndAFailedStepLosesNothing) {
     for (bool decrypting : {false, true}) {
       SCOPED_TRACE(std::string(decrypting ? "decrypt, " : "encrypt, ") + "failing " + failing);
       WriteFile(path, plain);
-      if (decrypting) ASSERT_EQ(data::EncryptFile(path, "pw", "code"), DATA_OK);
+      if (decrypting) {
+        ASSERT_EQ(data::EncryptFile(path, "pw", "code"), DATA_OK);
+      }
       const std::string before = ReadFile(path);
       testsupport::FileSteps steps(failing);
       int result = decrypting ? data::DecryptFile(path, "pw", "code") : data::EncryptFile(path, "pw", "code");
