@@ -16,6 +16,7 @@
 #include "adapter/request_router.h"
 #include "adapter/webview2/page_messages.h"
 #include "base2/file_path.h"
+#include "base2/text_convert.h"
 #include "platform/guid.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -456,6 +457,28 @@ TEST(PageMessagesTest, AnswersNameTheirDocumentAndCarryAnyBytes) {
   // A module's answer that is not UTF-8 still makes valid JSON.
   EXPECT_EQ(ResponseMessage(1, "u", "a\xff</script>"),
             "{\"doc\":\"1\",\"qor\":\"response\",\"text\":\"a\xef\xbf\xbd</script>\",\"uid\":\"u\"}");
+}
+
+// Before anything is converted or parsed: the length, and the run's key at
+// the head of a request or open-file message.
+TEST(PageMessagesTest, MessagesAreScreenedByLengthAndKeyFirst) {
+  const struct {
+    std::u16string json;
+    PageMessageScreen screen;
+  } kCases[] = {
+      {u"{\"qor\":\"request\",\"key\":\"K1\",\"doc\":\"a\",\"uid\":\"u\"}", PageMessageScreen::kParse},
+      {u"{\"qor\":\"openFile\",\"key\":\"K1\",\"doc\":\"a\"}", PageMessageScreen::kParse},
+      {u"{\"qor\":\"request\",\"key\":\"K2\",\"doc\":\"a\"}", PageMessageScreen::kWithoutKey},
+      {u"{\"qor\":\"request\",\"uid\":\"u\",\"key\":\"K1\"}", PageMessageScreen::kWithoutKey},  // not at the head
+      {u"{\"qor\":\"request\",\"key\":\"K\"}", PageMessageScreen::kWithoutKey},                 // a prefix of the key
+      {u"{\"qor\":\"pageError\",\"text\":\"t\"}", PageMessageScreen::kParse},
+      {u"\"anything a page posts\"", PageMessageScreen::kParse},
+      {u"{\"qor\":\"ready\"}" + std::u16string(100, u' '), PageMessageScreen::kTooLarge},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ScreenPageMessage(c.json, "K1", 100), c.screen) << base2::Utf16ToUtf8(c.json);
+  }
+  EXPECT_EQ(ScreenPageMessage(u"{\"qor\":\"request\",\"key\":\"\"}", ""), PageMessageScreen::kWithoutKey);
 }
 
 TEST(PageMessagesTest, FileUrlsAndTheScriptsValues) {

@@ -1,6 +1,7 @@
 #include "adapter/webview2/page_messages.h"
 
 #include <cctype>
+#include <algorithm>
 #include <cstring>
 
 #include <nlohmann/json.hpp>
@@ -43,6 +44,19 @@ bool StringMember(const Json& object, const char* name, std::string* out) {
 }
 
 }  // namespace
+
+PageMessageScreen ScreenPageMessage(std::u16string_view json, const std::string& key, size_t max_units) {
+  if (json.size() > max_units) return PageMessageScreen::kTooLarge;
+  for (std::u16string_view kind : {u"{\"qor\":\"request\",", u"{\"qor\":\"openFile\","}) {
+    if (json.substr(0, kind.size()) != kind) continue;
+    std::string head = "\"key\":\"" + key + "\"";
+    std::u16string_view rest = json.substr(kind.size());
+    bool keyed = !key.empty() && rest.size() >= head.size() &&
+                 std::equal(head.begin(), head.end(), rest.begin(), [](char a, char16_t b) { return char16_t(a) == b; });
+    return keyed ? PageMessageScreen::kParse : PageMessageScreen::kWithoutKey;
+  }
+  return PageMessageScreen::kParse;
+}
 
 std::optional<PageMessage> ParsePageMessage(const std::string& json) {
   Json message = Json::parse(json, nullptr, false);

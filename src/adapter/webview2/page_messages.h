@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "adapter/client_decisions.h"
 #include "adapter/origin_policy.h"
@@ -31,6 +32,17 @@ struct PageMessage {
   std::string text, source;  // a page error's
   int line = 0;
 };
+
+// Whether a page's message, as the runtime gives it (JSON, UTF-16), is
+// worth converting and parsing. Any document may post anything, of any size,
+// and each copy of a large text is a large block in a 32-bit program: a
+// message is refused by its length, and a request or open-file message
+// without the run's key at its head (where the page script puts it) before
+// it is converted or parsed.
+enum class PageMessageScreen { kParse, kTooLarge, kWithoutKey };
+constexpr size_t kMaxPageMessageUnits = size_t{64} << 20;
+PageMessageScreen ScreenPageMessage(std::u16string_view json, const std::string& key,
+                                    size_t max_units = kMaxPageMessageUnits);
 
 // Nothing for a text that is not one of the script's messages (a page can
 // post anything through chrome.webview).

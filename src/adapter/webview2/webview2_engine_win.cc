@@ -461,6 +461,27 @@ class WebView2Engine : public BrowserEngine {
     SdkString source, json;
     args->get_Source(source.out());
     if (FAILED(args->get_WebMessageAsJson(json.out()))) return;
+    std::string origin = OriginOf(source.utf8());
+    // A raw chrome.webview message, or one from a document the page side
+    // refused (a sandboxed frame whose address is allowed), lacks the key.
+    auto refuse_unkeyed = [&] {
+      if (!refused_keys_.Allow()) return;
+      LOG(ERROR) << "【WebView2Engine::OnPageMessage】refused a message from a document at "
+                 << (origin.empty() ? "an address without an origin" : "\"" + origin + "\"")
+                 << " that was not given the bridge (a sandboxed frame, or chrome.webview.postMessage called directly)";
+    };
+    std::u16string_view text(reinterpret_cast<const char16_t*>(json.get()), wcslen(json.get()));
+    switch (ScreenPageMessage(text, key_)) {
+      case PageMessageScreen::kTooLarge:
+        if (refused_keys_.Allow())
+          LOG(ERROR) << "【WebView2Engine::OnPageMessage】refused a page message of " << text.size()
+                     << " characters (at most " << kMaxPageMessageUnits << ")";
+        return;
+      case PageMessageScreen::kWithoutKey:
+        return refuse_unkeyed();
+      case PageMessageScreen::kParse:
+        break;
+    }
     std::optional<PageMessage> message = ParsePageMessage(json.utf8());
     if (!message) return;  // not ours: a page may post anything
     if (message->kind == PageMessage::Kind::kPageError) {
@@ -473,14 +494,7 @@ class WebView2Engine : public BrowserEngine {
       if (frame == 0) OnBridgeGreeted(id);
       return;
     }
-    std::string origin = OriginOf(source.utf8());
-    if (key_.empty() || message->key != key_) {
-      if (refused_keys_.Allow())
-        LOG(ERROR) << "【WebView2Engine::OnPageMessage】refused a message from a document at "
-                   << (origin.empty() ? "an address without an origin" : "\"" + origin + "\"")
-                   << " that was not given the bridge (a sandboxed frame, or chrome.webview.postMessage called directly)";
-      return;
-    }
+    if (key_.empty() || message->key != key_) return refuse_unkeyed();
     Browser& browser = found->second;
     if (message->kind == PageMessage::Kind::kOpenFile) {
       browser.documents.Remember(message->document, frame);

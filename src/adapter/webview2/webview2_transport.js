@@ -61,10 +61,12 @@
   bridge(config, {
     origin: ownOrigin(),
     document: documentId,
+    // The key first: the host looks for it at the head of the text before
+    // it converts or parses anything.
     send: function (message) {
-      message.key = config.key;
-      message.doc = documentId;
-      post(message);
+      var keyed = {qor: message.qor, key: config.key, doc: documentId};
+      for (var name in message) { if (!(name in keyed)) { keyed[name] = message[name]; } }
+      post(keyed);
     },
     listen: function (receive) { listen('message', function (event) { receive(event.data); }); },
     warn: function (text) { report(text, location.href, 0); },

@@ -50,6 +50,7 @@
     expect('no request', __host.log.slice(before).filter(function (r) { return r.qor === 'request'; }).length, 0);
     m.sendMessage('u3', 'echo', 'act', {a: 1});
     expect('an object', lastSent().args, '');
+    expect('the run\'s key at the head', JSON.stringify(lastSent()).indexOf('{"qor":"request","key":"the-run-key",'), 0);
     m.sendMessage('u4', 'echo', 'act', 'a\uD800b');
     expect('a lone surrogate', lastSent().args, 'a\uFFFDb');
     m.sendMessage(7, null, 'act', 'x');
