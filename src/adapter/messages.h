@@ -2,7 +2,9 @@
 #define QOR_ADAPTER_MESSAGES_H_
 
 // The process messages between the page side (render process) and the
-// browser side. Every argument is a string.
+// browser side. The page's own arguments are texts; the transport adds what
+// the page cannot forge (the asking document and its origin, see
+// webkit/user_messages.h).
 namespace Qor {
 namespace Adapter {
 

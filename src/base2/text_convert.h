@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
-// Conversions between UTF-8, UTF-16 and the narrow system text. Invalid
-// input never fails: bad sequences become U+FFFD. Thread-safe.
+// Conversions between UTF-8 and UTF-16 (those to and from the narrow system
+// text are platform/system_text.h's). Invalid input never fails: bad
+// sequences become U+FFFD. Thread-safe.
 namespace base2 {
 
 std::u16string Utf8ToUtf16(std::string_view text);

@@ -5,8 +5,9 @@
 
 #include "base2/file_path.h"
 
-// Paths are UTF-8 text in this program; the platform files convert at the
-// system boundary. Thread-safe.
+// These paths are UTF-8; the platform files convert at the system boundary.
+// Paths kept in the narrow system text (the core's module paths, caddo's)
+// say so where they are kept (platform/system_text.h converts). Thread-safe.
 namespace platform {
 
 using base2::kPathSeparator;
