@@ -263,6 +263,52 @@ void BrowserEngine::OnDownloadEnded(int browser, bool complete) {
   ShowNotice(shown_over, complete ? Notice::kDownloadComplete : Notice::kDownloadFailed);
 }
 
+// A page can start many navigations; the gate looks only at the latest.
+constexpr size_t kNavigationsKept = 16;
+
+void BrowserEngine::OnNavigationStarting(int browser, const std::string& address, bool user_gesture) {
+  auto found = browsers_.find(browser);
+  if (found == browsers_.end()) return;
+  auto& navigations = found->second.navigations;
+  navigations.push_back(DownloadStart{address, user_gesture, false, {}});
+  if (navigations.size() > kNavigationsKept) navigations.pop_front();
+}
+
+void BrowserEngine::OnMainFrameNavigation(int browser, const std::string& address) {
+  auto found = browsers_.find(browser);
+  if (found == browsers_.end()) return;
+  auto& navigations = found->second.navigations;
+  for (auto at = navigations.rbegin(); at != navigations.rend(); ++at) {
+    if (at->address == address) {
+      at->main_frame = true;
+      return;
+    }
+  }
+  navigations.push_back(DownloadStart{address, false, true, {}});
+  if (navigations.size() > kNavigationsKept) navigations.pop_front();
+}
+
+void BrowserEngine::OnPageCommitted(int browser, const std::string& address) {
+  auto found = browsers_.find(browser);
+  if (found != browsers_.end()) found->second.page = address;
+}
+
+bool BrowserEngine::OnDownloadRequested(int browser, const std::string& address) {
+  DownloadStart start{address, false, false, {}};
+  auto found = browsers_.find(browser);
+  if (found != browsers_.end()) {
+    const BrowserState& state = found->second;
+    for (auto at = state.navigations.rbegin(); at != state.navigations.rend(); ++at) {
+      if (at->address == address) {
+        start = *at;
+        break;
+      }
+    }
+    start.top_page = state.page;
+  }
+  return handler_.OnDownloadRequest(start);
+}
+
 std::string BrowserEngine::ErrorPageUrl() const { return FileUrlOf(ErrorPagePath(handler_.exe_dir())); }
 
 }  // namespace Adapter

@@ -146,6 +146,16 @@ class BrowserEngine {
   static std::string DownloadPath(const std::string& folder, const std::string& suggested_name,
                                   const std::function<bool(const std::string&)>& exists);
   void OnDownloadEnded(int browser, bool complete);
+  // What a download's gate needs to know of where it came from: each
+  // navigation as it starts (any frame's, a redirect's too), the main
+  // frame's as it gets its response, and the document it shows.
+  void OnNavigationStarting(int browser, const std::string& address, bool user_gesture);
+  void OnMainFrameNavigation(int browser, const std::string& address);
+  void OnPageCommitted(int browser, const std::string& address);
+  // A download of `address` starts in `browser`: whether it may go on
+  // (ClientHandler::OnDownloadRequest). One whose navigation was never
+  // seen (a foreign frame's script) counts as having no gesture.
+  bool OnDownloadRequested(int browser, const std::string& address);
 
   // packages/defaultpage/loaderror.html, as a file: URL.
   std::string ErrorPageUrl() const;
@@ -184,6 +194,8 @@ class BrowserEngine {
     bool bridge_missing_logged = false;  // its absence is logged once
     bool unresponsive_logged = false;    // one line per stall
     std::deque<std::chrono::steady_clock::time_point> exits;  // of its page's process, within kExitWindow
+    std::deque<DownloadStart> navigations;  // the latest few, for the download gate
+    std::string page;                       // the committed top document
   };
   int Add(BrowserState state);
   bool failed_ = false;

@@ -27,6 +27,14 @@ KeyAction DecideKey(int key_code, const std::string& show_dev_tools);
 // engine's kinds.
 enum class PermissionKind { kMicrophone, kCamera, kOther };
 
+// A download a page started, as the binding saw it.
+struct DownloadStart {
+  std::string address;        // what is downloaded
+  bool user_gesture = false;  // the navigation came from a click or a key
+  bool main_frame = false;    // a browser's top document navigated to it
+  std::string top_page;       // that browser's top document's address
+};
+
 // A load that did not end in a document of its own, as the binding maps
 // its engine's report.
 struct LoadFailure {

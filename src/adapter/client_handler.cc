@@ -1,5 +1,6 @@
 #include "adapter/client_handler.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "adapter/messages.h"
@@ -47,6 +48,23 @@ bool ClientHandler::OnPermissionRequest(PermissionKind kind, const std::string& 
                  << (media ? ", which does not get the bridge" : ": only the app's pages get the microphone and camera");
   }
   return false;
+}
+
+bool ClientHandler::OnDownloadRequest(const DownloadStart& start) {
+  bool allowed = start.user_gesture || policy_.Allows(OriginOf(start.address)) ||
+                 (start.main_frame && policy_.Allows(OriginOf(start.top_page)));
+  // Addresses can be long: the start of one says enough.
+  constexpr size_t kShown = 200;
+  if (download_lines_.Allow(std::min(start.address.size(), kShown) + 128)) {
+    std::string shown = start.address.substr(0, kShown) + (start.address.size() > kShown ? "…" : "");
+    if (allowed)
+      LOG(INFO) << "【ClientHandler::OnDownloadRequest】a download starts: " << shown;
+    else
+      LOG(WARNING) << "【ClientHandler::OnDownloadRequest】refused a download without the user's gesture from a page "
+                      "that does not get the bridge: "
+                   << shown;
+  }
+  return allowed;
 }
 
 bool ClientHandler::OnLoadError(const LoadFailure& failure, const std::string& error_page_url) {

@@ -45,6 +45,13 @@ class ClientHandler {
   // line within a budget.
   bool OnPermissionRequest(PermissionKind kind, const std::string& origin);
 
+  // Whether a download may go on. Without the user's gesture only the app
+  // may start one: an address whose origin gets the bridge, or the main
+  // frame of a page that does, navigating away to a file. A foreign frame's
+  // hidden iframes would otherwise start them in a burst. A refusal is a
+  // line within a budget.
+  bool OnDownloadRequest(const DownloadStart& start);
+
   // Logs the three lines (within a budget: a page may cause them in a
   // loop); true when the error page should be shown.
   bool OnLoadError(const LoadFailure& failure, const std::string& error_page_url);
@@ -65,6 +72,7 @@ class ClientHandler {
   mutable LineBudget refusals_{"refused page messages"};  // a page may send them in a loop
   LineBudget failed_loads_{"failed loads"};
   LineBudget refused_permissions_{"refused permission requests"};
+  LineBudget download_lines_{"download lines"};  // a page may start them in a loop
 };
 
 }  // namespace Adapter

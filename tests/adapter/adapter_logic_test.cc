@@ -212,6 +212,36 @@ TEST(PermissionTest, MediaForPagesThatGetTheBridgeAndNothingElse) {
       << log.Contents();
 }
 
+// Without a gesture only the app starts downloads: its own files, or its
+// top document navigating to one. Foreign frames' hidden iframes do not.
+TEST(DownloadGateTest, WithoutAGestureOnlyTheAppStartsDownloads) {
+  ClientHandler handler("/app", "1", OriginPolicy("https://app.example", "file:///app/index.html"));
+  testsupport::LogCapture log;
+  const std::string app = "https://app.example/index.html";
+  const std::string evil = "https://evil.example/a.zip";
+  const struct {
+    DownloadStart start;
+    bool allowed;
+  } kCases[] = {
+      {{"https://app.example/report.pdf", false, false, app}, true},  // the app's file, from any frame
+      {{"blob:https://app.example/0b1c", false, false, app}, true},
+      {{evil, false, true, app}, true},                              // the app sends its window there
+      {{evil, true, false, "https://evil.example/"}, true},          // the user clicked
+      {{evil, false, false, app}, false},                            // a frame in the app's page
+      {{evil, false, true, "https://evil.example/"}, false},         // a foreign pop-up's own page
+      {{"data:application/zip;base64,UEs=", false, false, app}, false},
+      {{evil, false, true, "about:blank"}, false},                   // a pop-up a foreign frame opened
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(handler.OnDownloadRequest(c.start), c.allowed) << c.start.address << " from " << c.start.top_page;
+  EXPECT_TRUE(log.Contains("refused a download without the user's gesture from a page that does not get the bridge: "
+                           "https://evil.example/a.zip"))
+      << log.Contents();
+  // A long address is cut in the line.
+  EXPECT_FALSE(handler.OnDownloadRequest({"https://evil.example/" + std::string(20000, 'x'), false, false, app}));
+  EXPECT_LT(log.Contents().size(), 4000u);
+}
+
 // Lines a page causes, on a clock of the test's own: lines and bytes a
 // second, a new second for each second, and a ceiling for the day.
 TEST(LineBudgetTest, LinesAndBytesASecondAndACeilingForTheDay) {

@@ -33,6 +33,10 @@ class FakeEngine : public BrowserEngine {
   using BrowserEngine::OnBrowserClosed;
   using BrowserEngine::OnBrowserCreated;
   using BrowserEngine::OnDownloadEnded;
+  using BrowserEngine::OnDownloadRequested;
+  using BrowserEngine::OnMainFrameNavigation;
+  using BrowserEngine::OnNavigationStarting;
+  using BrowserEngine::OnPageCommitted;
   using BrowserEngine::OnFrameLoadFailed;
   using BrowserEngine::OnKey;
   using BrowserEngine::OnLoadFailed;
@@ -324,6 +328,32 @@ TEST_F(BrowserLifecycleTest, DownloadsNeverOverwriteAFile) {
   };
   for (const auto& [suggested, path] : kCases) EXPECT_EQ(FakeEngine::DownloadPath("docs", suggested, exists), path);
   EXPECT_EQ(FakeEngine::DownloadPath("", "a.txt", exists), "");
+}
+
+// The download gate learns where a download came from by the navigations
+// the binding reports: the app's top document sending its window to a file
+// passes; a frame's navigation, one never reported, and a pop-up's empty
+// first document do not, without a gesture.
+TEST_F(BrowserLifecycleTest, ADownloadIsJudgedByTheNavigationThatLedToIt) {
+  int main = engine_.OnBrowserCreated(false);
+  engine_.OnPageCommitted(main, "https://app.example.com/index.html");
+  const std::string file = "https://cdn.example.net/setup.zip";
+  engine_.OnNavigationStarting(main, file, false);
+  EXPECT_FALSE(engine_.OnDownloadRequested(main, file)) << "a frame's navigation, as far as anyone knows";
+  engine_.OnMainFrameNavigation(main, file);
+  EXPECT_TRUE(engine_.OnDownloadRequested(main, file)) << "the app's top document navigated to it";
+  EXPECT_FALSE(engine_.OnDownloadRequested(main, "https://cdn.example.net/other.zip")) << "never reported";
+  engine_.OnNavigationStarting(main, "https://cdn.example.net/clicked.zip", true);
+  EXPECT_TRUE(engine_.OnDownloadRequested(main, "https://cdn.example.net/clicked.zip"));
+  // The gate remembers only the latest navigations.
+  for (int n = 0; n < 20; ++n) engine_.OnNavigationStarting(main, "https://cdn.example.net/" + std::to_string(n), false);
+  EXPECT_FALSE(engine_.OnDownloadRequested(main, "https://cdn.example.net/clicked.zip"));
+
+  int popup = engine_.OnBrowserCreated(true);
+  engine_.OnPageCommitted(popup, "about:blank");
+  engine_.OnNavigationStarting(popup, file, false);
+  engine_.OnMainFrameNavigation(popup, file);
+  EXPECT_FALSE(engine_.OnDownloadRequested(popup, file));
 }
 
 }  // namespace

@@ -117,10 +117,12 @@ TEST(QuickSfsPosixTest, APackageIsNoMoreReadableThanWhatItHolds) {
   EXPECT_EQ(closed_st.st_mode & 0044, 0u) << std::oct << closed_st.st_mode;
 }
 
-// Another account renames a folder the unpack made and puts a link to the
-// user's private folder in its place while large entries are still being
-// written: the file that belongs in that folder never lands behind the link.
-TEST(QuickSfsPosixTest, AFolderSwappedForALinkDuringTheUnpackIsNotWrittenThrough) {
+// Another account renames a folder the unpack made and puts another in its
+// place while large entries are still being written: a link to the user's
+// private folder, or a folder of its own (which no check by name or kind
+// tells apart). The file that belongs in the unpack's folder lands in
+// neither.
+TEST(QuickSfsPosixTest, AFolderSwappedDuringTheUnpackIsNotWrittenThrough) {
   TempDir temp;
   std::mt19937_64 random(7);
   std::string noise(16u << 20, '\0');
@@ -132,23 +134,32 @@ TEST(QuickSfsPosixTest, AFolderSwappedForALinkDuringTheUnpackIsNotWrittenThrough
   WriteTree(temp.Child("in"), tree);
   ASSERT_EQ(QuickSfs().Pack(temp.Child("p.zip"), temp.Child("in")), QSFS_OK);
   fs::create_directories(temp.Child("private"));
-  const fs::path swapped = temp.Child("out/d");
-  std::atomic<bool> done{false}, swapped_in{false};
-  std::thread other_account([&] {
-    while (!done && !swapped_in) {
-      std::error_code error;
-      if (!fs::is_directory(fs::symlink_status(swapped, error))) continue;
-      fs::rename(swapped, temp.Child("out/d.moved"), error);
-      if (!error) fs::create_directory_symlink(temp.Child("private"), swapped, error);
-      swapped_in = !error;
-    }
-  });
-  int unpacked = QuickSfs().Unpack(temp.Child("p.zip"), temp.Child("out"));
-  done = true;
-  other_account.join();
-  ASSERT_TRUE(swapped_in) << "the folder was never swapped";
-  EXPECT_FALSE(fs::exists(temp.Child("private/file"))) << "written through the link";
-  EXPECT_EQ(unpacked, QSFS_E_UNSAFE);
+  for (bool with_link : {true, false}) {
+    SCOPED_TRACE(with_link ? "a link" : "a folder");
+    const std::string out = temp.Child(with_link ? "out-link" : "out-folder");
+    const fs::path swapped = out + "/d";
+    std::atomic<bool> done{false}, swapped_in{false};
+    std::thread other_account([&] {
+      while (!done && !swapped_in) {
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(swapped, error))) continue;
+        fs::rename(swapped, out + "/d.moved", error);
+        if (error) continue;
+        if (with_link)
+          fs::create_directory_symlink(temp.Child("private"), swapped, error);
+        else
+          fs::create_directory(swapped, error);
+        swapped_in = !error;
+      }
+    });
+    int unpacked = QuickSfs().Unpack(temp.Child("p.zip"), out);
+    done = true;
+    other_account.join();
+    ASSERT_TRUE(swapped_in) << "the folder was never swapped";
+    EXPECT_FALSE(fs::exists(temp.Child("private/file"))) << "written through the link";
+    EXPECT_FALSE(fs::exists(out + "/d/file")) << "written into the other account's folder";
+    EXPECT_EQ(unpacked, QSFS_E_UNSAFE);
+  }
 }
 
 // An entry whose data inflates to more than its declared size stops as soon

@@ -119,5 +119,28 @@ TEST_F(BridgeConformanceTest, AForeignPopupOfAFilePageHasNoBridge) {
   EXPECT_EQ(report["lines"], nlohmann::json({"home: object", "popup of B: none"})) << program_->Log();
 }
 
+// Without a gesture only the app starts downloads: its own hidden iframe
+// does; a foreign frame's hidden iframes, pointing at files of their own
+// origin, start none and open no save dialog.
+TEST_F(BridgeConformanceTest, AForeignFrameStartsNoDownloadWithoutAGesture) {
+  a_.Add("/file.bin", "attachment:app");
+  b_.Add("/file.bin", "attachment:foreign");
+  const std::string hidden_frame =
+      "var f = document.createElement('iframe'); f.style.display = 'none'; f.src = '/file.bin?' + i;"
+      "document.body.appendChild(f);";
+  b_.Add("/burst.html", "<!doctype html><body><script>for (var i = 0; i < 3; i++) {" + hidden_frame + "}</script>");
+  a_.Add("/downloads.html", "<!doctype html><body><iframe src='" + b_.Url("/burst.html") + "'></iframe><script>"
+                            "var i = 'app';" + hidden_frame + "</script>");
+  program_ = std::make_unique<ShellProgram>("", a_.Url("/downloads.html"));
+  program_->Start();
+  EXPECT_TRUE(WaitUntil([&] {
+    return program_->LogContains("refused a download without the user's gesture from a page that does not get the "
+                                 "bridge: " + b_.Url("/file.bin?0"));
+  }, 60000)) << program_->Log();
+  EXPECT_TRUE(WaitUntil([&] { return program_->LogContains("a download starts: " + a_.Url("/file.bin?app")); }))
+      << program_->Log();
+  EXPECT_FALSE(program_->LogContains("a download starts: " + b_.Url("/file.bin"))) << program_->Log();
+}
+
 }  // namespace
 }  // namespace e2e

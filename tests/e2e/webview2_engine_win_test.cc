@@ -525,6 +525,23 @@ TEST_F(WebView2EngineTest, DownloadsAndPageCrashesAreTold) {
                       "C:\\Windows\\System32\\blocked.dll); reloading"));
 }
 
+// Without a gesture only the app starts downloads: a foreign frame's hidden
+// iframes would start them in a burst. A click in that frame does.
+TEST_F(WebView2EngineTest, AFramesDownloadWithoutAGestureIsCancelled) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  Command("frame 0 foreign");
+  Command("framedownload 0 1 hidden.zip");
+  EXPECT_NE(WaitRecord("download-cancel ").find("hidden.zip"), std::string::npos);
+  EXPECT_TRUE(WaitLog("refused a download without the user's gesture from a page that does not get the bridge: "
+                      "http://127.0.0.1/files/hidden.zip"));
+  Command("framedownload 0 1 clicked.zip 1");
+  EXPECT_NE(WaitRecord("download-path ").find("clicked.zip"), std::string::npos);
+  EXPECT_TRUE(testsupport::DismissMessageBox("文件下载", 20000));
+  EXPECT_FALSE(RecordHas("download-cancel C:\\users\\Public\\Downloads\\clicked.zip"));
+}
+
 // A page whose process ends at every start (the runtime raises the exit
 // again after each reload, as code-integrity blocks do): three reloads and
 // one notice, then the error page, once.

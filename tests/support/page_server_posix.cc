@@ -83,6 +83,9 @@ void PageServer::Serve() {
       } else if (page->second.compare(0, 9, "redirect:") == 0) {
         status = "302 Found";
         extra = "Location: " + page->second.substr(9) + "\r\n";
+      } else if (page->second.compare(0, 11, "attachment:") == 0) {
+        extra = "Content-Disposition: attachment; filename=\"file.bin\"\r\n";
+        body = page->second.substr(11);
       } else {
         body = page->second;
       }

@@ -25,7 +25,8 @@ class SilentServer {
 };
 
 // Serves fixed pages on loopback, one origin per server (its port). A page
-// whose text starts with "redirect:" answers 302 to the address after it.
+// whose text starts with "redirect:" answers 302 to the address after it;
+// one starting with "attachment:" is a file to save, the text after it.
 // The body of every POST is kept, in arrival order.
 class PageServer {
  public:

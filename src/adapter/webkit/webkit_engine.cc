@@ -196,6 +196,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     g_signal_connect(view, "load-changed", G_CALLBACK(&OnLoadChanged), this);
     g_signal_connect(view, "resource-load-started", G_CALLBACK(&OnResourceLoadStarted), this);
     g_signal_connect(view, "permission-request", G_CALLBACK(&OnPermissionRequest), this);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(&OnDecidePolicy), this);
     return WEBKIT_WEB_VIEW(view);
   }
 
@@ -444,9 +445,29 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, WebKitEngine* self) {
     Guarded("OnLoadChanged", [&] {
       if (!UiThread::Check("OnLoadChanged")) return;
-      if (event != WEBKIT_LOAD_FINISHED) return;
       const gchar* uri = webkit_web_view_get_uri(view);
-      self->OnLoadFinished(self->IdOf(view), uri ? uri : "");
+      if (event == WEBKIT_LOAD_COMMITTED) self->OnPageCommitted(self->IdOf(view), uri ? uri : "");
+      if (event == WEBKIT_LOAD_FINISHED) self->OnLoadFinished(self->IdOf(view), uri ? uri : "");
+    });
+  }
+
+  // Only watched, for the download gate: WebKit decides as it would.
+  static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 WebKitEngine* self) {
+    return Guarded("OnDecidePolicy", gboolean{FALSE}, [&]() -> gboolean {
+      if (!UiThread::Check("OnDecidePolicy")) return FALSE;
+      if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        const gchar* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+        if (uri && webkit_response_policy_decision_is_main_frame_main_resource(response))
+          self->OnMainFrameNavigation(self->IdOf(view), uri);
+      } else {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri) self->OnNavigationStarting(self->IdOf(view), uri, webkit_navigation_action_is_user_gesture(action));
+      }
+      return FALSE;
     });
   }
 
@@ -574,6 +595,11 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   static gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested_name, WebKitEngine* self) {
     return Guarded("OnDecideDestination", gboolean{TRUE}, [&]() -> gboolean {
       if (!UiThread::Check("OnDecideDestination")) return TRUE;
+      const gchar* address = webkit_uri_request_get_uri(webkit_download_get_request(download));
+      if (!self->OnDownloadRequested(self->IdOf(webkit_download_get_web_view(download)), address ? address : "")) {
+        webkit_download_cancel(download);
+        return TRUE;
+      }
       if (self->save_dialog_) {
         if (self->refused_downloads_.Allow())
           LOG(WARNING) << "【WebKitEngine::OnDecideDestination】a download came while the save dialog of another is "

@@ -250,8 +250,11 @@ class WebView2Engine : public BrowserEngine {
     // not for this one (the runtime raises this before the page script
     // runs in it).
     view->add_ContentLoading(QOR_WV2_HANDLER(ICoreWebView2ContentLoadingEventHandler, "OnContentLoading",
-                                             [this, id](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+                                             [this, id](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) {
                                                ForgetDocuments(id, 0);
+                                               SdkString source;
+                                               if (SUCCEEDED(sender->get_Source(source.out())))
+                                                 OnPageCommitted(id, source.utf8());
                                                return S_OK;
                                              }),
                              &token);
@@ -561,6 +564,9 @@ class WebView2Engine : public BrowserEngine {
                           SdkString uri;
                           if (browser != browsers_.end() && SUCCEEDED(args->get_Uri(uri.out()))) {
                             browser->second.frame_addresses[number] = uri.utf8();
+                            BOOL gesture = FALSE;
+                            args->get_IsUserInitiated(&gesture);
+                            BrowserEngine::OnNavigationStarting(id, uri.utf8(), gesture != FALSE);
                           }
                           return S_OK;
                         }),
@@ -604,6 +610,10 @@ class WebView2Engine : public BrowserEngine {
     // turn into a download and leave the page, whose answers must still come.
     // The script drops an answer for a document that is gone.
     browser.navigations[navigation] = uri.utf8();
+    BOOL gesture = FALSE;
+    args->get_IsUserInitiated(&gesture);
+    BrowserEngine::OnNavigationStarting(id, uri.utf8(), gesture != FALSE);
+    OnMainFrameNavigation(id, uri.utf8());
   }
 
   void OnNavigationCompleted(int id, ICoreWebView2NavigationCompletedEventArgs* args) {
@@ -779,6 +789,13 @@ class WebView2Engine : public BrowserEngine {
   void OnDownloadStarting(int id, ICoreWebView2DownloadStartingEventArgs* args) {
     auto found = browsers_.find(id);
     if (found != browsers_.end()) found->second.download_started = true;
+    ComPtr<ICoreWebView2DownloadOperation> download;
+    SdkString address;
+    if (FAILED(args->get_DownloadOperation(download.GetAddressOf())) || !download ||
+        FAILED(download->get_Uri(address.out())) || !OnDownloadRequested(id, address.utf8())) {
+      args->put_Cancel(TRUE);
+      return;
+    }
     SdkString suggested;
     args->get_ResultFilePath(suggested.out());
     std::string proposed = DownloadPath(DocumentsFolder(), suggested.utf8(), [](const std::string& path) {
@@ -786,8 +803,6 @@ class WebView2Engine : public BrowserEngine {
     });
     if (!proposed.empty()) args->put_ResultFilePath(platform::Utf8ToWide(proposed).c_str());
     args->put_Handled(TRUE);  // no download bubble
-    ComPtr<ICoreWebView2DownloadOperation> download;
-    if (FAILED(args->get_DownloadOperation(download.GetAddressOf())) || !download) return;
     EventRegistrationToken token;
     download->add_StateChanged(QOR_WV2_HANDLER(ICoreWebView2StateChangedEventHandler, "OnDownloadStateChanged",
                                                [this, id](ICoreWebView2DownloadOperation* sender, IUnknown*) {

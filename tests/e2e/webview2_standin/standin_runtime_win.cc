@@ -16,7 +16,8 @@
 //   framenav <view> <frame> <uri>            an iframe goes to another document
 //   failnext <view>                          the next controller cannot be made
 //   key <view> <virtual key>                 a key goes down
-//   download <view> <file name>              a link's response is a download
+//   download <view> <file name> [<gesture>]  a link's response is a download
+//   framedownload <view> <frame> <file name> [<gesture>]  an iframe's is
 //   crash <view> <kind>                      a process fails
 //   close <view>                             the page asks to close its window
 //   title <view> <text>                      the document's title changes
@@ -148,13 +149,18 @@ class WebMessageArgs final
 class NavigationStartingArgs final
     : public Object<StubICoreWebView2NavigationStartingEventArgs, &IID_ICoreWebView2NavigationStartingEventArgs> {
  public:
-  NavigationStartingArgs(std::string uri, UINT64 id) : uri_(std::move(uri)), id_(id) {}
+  NavigationStartingArgs(std::string uri, UINT64 id, bool user_initiated = false)
+      : uri_(std::move(uri)), id_(id), user_initiated_(user_initiated) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return *uri = Allocated(Wide(uri_)), S_OK; }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override { return *id = id_, S_OK; }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* user_initiated) override {
+    return *user_initiated = user_initiated_, S_OK;
+  }
 
  private:
   std::string uri_;
   UINT64 id_;
+  BOOL user_initiated_;
 };
 
 class NavigationCompletedArgs final
@@ -255,6 +261,8 @@ class PermissionArgs final
 
 class Download final : public Object<StubICoreWebView2DownloadOperation, &IID_ICoreWebView2DownloadOperation> {
  public:
+  explicit Download(std::string uri) : uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return *uri = Allocated(Wide(uri_)), S_OK; }
   HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* handler,
                                              EventRegistrationToken* token) override {
     state_changed_ = handler;
@@ -269,6 +277,7 @@ class Download final : public Object<StubICoreWebView2DownloadOperation, &IID_IC
   }
 
  private:
+  std::string uri_;
   ComPtr<ICoreWebView2StateChangedEventHandler> state_changed_;
 };
 
@@ -286,6 +295,13 @@ class DownloadArgs final
     Record(std::string("download-handled ") + (handled ? "1" : "0"));
     return S_OK;
   }
+  // "The download is cancelled": it neither saves nor changes state.
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    cancelled_ = cancel;
+    if (cancel) Record("download-cancel " + path_);
+    return S_OK;
+  }
+  bool cancelled() const { return cancelled_; }
   HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** download) override {
     download_->AddRef();
     return *download = download_.Get(), S_OK;
@@ -294,6 +310,7 @@ class DownloadArgs final
  private:
   std::string path_;
   ComPtr<Download> download_;
+  bool cancelled_ = false;
 };
 
 class Frame final : public Object<StubICoreWebView2Frame7, &IID_ICoreWebView2Frame, &IID_ICoreWebView2Frame2,
@@ -343,6 +360,17 @@ class Frame final : public Object<StubICoreWebView2Frame7, &IID_ICoreWebView2Fra
     if (content_loading_) content_loading_->Invoke(this, loading.Get());
     ComPtr<NavigationCompletedArgs> completed;
     completed.Attach(new NavigationCompletedArgs(true, 0, navigation_));
+    if (completed_) completed_->Invoke(this, completed.Get());
+  }
+  // The frame goes to `uri`, a file: its navigation starts, the view's
+  // `download` event says so, and the navigation ends aborted.
+  void Download(const std::string& uri, bool user_initiated, const std::function<void()>& download) {
+    ComPtr<NavigationStartingArgs> started;
+    started.Attach(new NavigationStartingArgs(uri, ++navigation_, user_initiated));
+    if (starting_) starting_->Invoke(this, started.Get());
+    download();
+    ComPtr<NavigationCompletedArgs> completed;
+    completed.Attach(new NavigationCompletedArgs(false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, navigation_));
     if (completed_) completed_->Invoke(this, completed.Get());
   }
   // The frame's navigation to `uri` starts and fails with `status`.
@@ -494,10 +522,10 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
   QOR_STANDIN_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, permission_)
 #undef QOR_STANDIN_EVENT
 
-  void RaiseStarting(UINT64 id) {
+  void RaiseStarting(UINT64 id, bool user_initiated = false) {
     if (!starting_) return;
     ComPtr<NavigationStartingArgs> args;
-    args.Attach(new NavigationStartingArgs(source_, id));
+    args.Attach(new NavigationStartingArgs(source_, id, user_initiated));
     starting_->Invoke(this, args.Get());
   }
   void RaiseNewDocument(UINT64 id) {
@@ -579,21 +607,34 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
       BOOL handled = FALSE;
       args->get_Handled(&handled);
       Record("key " + std::to_string(number_) + " " + std::to_string(key) + " handled=" + (handled ? "1" : "0"));
-    } else if (verb == "download") {
-      words >> rest;
-      ComPtr<Download> download;
-      download.Attach(new Download);
+    } else if (verb == "download" || verb == "framedownload") {
+      // "download <view> <file name> [<gesture>]": a link of the top
+      // document; "framedownload <view> <frame> <file name> [<gesture>]":
+      // an iframe's. The view raises DownloadStarting either way.
+      int frame = 0, gesture = 0;
+      if (verb == "framedownload") words >> frame;
+      words >> rest >> gesture;
+      std::string uri = "http://127.0.0.1/files/" + rest;
+      ComPtr<::Download> download;
+      download.Attach(new ::Download(uri));
       ComPtr<DownloadArgs> args;
       args.Attach(new DownloadArgs("C:\\users\\Public\\Downloads\\" + rest, download.Get()));
-      // The link's navigation starts, turns into the download and ends aborted.
-      std::string page = source_;
-      source_ = "http://127.0.0.1/files/" + rest;
-      UINT64 id = ++navigation_;
-      RaiseStarting(id);
-      if (download_) download_->Invoke(this, args.Get());
-      RaiseCompleted(false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, id, 0);
-      source_ = page;
-      Later([download] { download->Complete(); });
+      auto starting = [this, args] {
+        if (download_) download_->Invoke(this, args.Get());
+      };
+      if (frame != 0) {
+        if (frame <= static_cast<int>(frames_.size())) frames_[frame - 1]->Download(uri, gesture != 0, starting);
+      } else {
+        // The link's navigation starts, turns into the download and ends aborted.
+        std::string page = source_;
+        source_ = uri;
+        UINT64 id = ++navigation_;
+        RaiseStarting(id, gesture != 0);
+        starting();
+        RaiseCompleted(false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, id, 0);
+        source_ = page;
+      }
+      if (!args->cancelled()) Later([download] { download->Complete(); });
     } else if (verb == "crash") {
       // "crash <kind> [<reason> <exit code> <module>]"
       int kind, reason = 0;
