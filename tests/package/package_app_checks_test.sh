@@ -68,6 +68,20 @@ fi
 dev=$("$root/scripts/dev-app" "$app" "$built" "$work/dev-apps" 2>/dev/null)
 [ -L "$dev/plugins/theirs.pln" ] && [ ! -e "$dev/plugins/forwindows.pln" ] || { echo "FAIL: the dev run's modules: $(ls "$dev/plugins")"; failed=1; }
 
+# A finished build's program is packaged as it is: nothing compiled again,
+# its files stripped, the app's modules beside the shipped ones.
+expect 0 "packaging the program of" env QOR_BUILD="$(cd "$built/../.." && pwd)" \
+  "$pa" --app "$app" --name qor-checks-test --title T --modules vistel
+package_tree="$root/build/package-qor-checks-test"
+[ ! -e "$package_tree/src" ] || { echo "FAIL: the package's tree compiled the program again"; failed=1; }
+dpkg-deb -x "$(ls "$package_tree"/dist/*.deb | head -1)" "$work/deb"
+for file in shell plugins/vistel.pln plugins/mine.pln plugins/theirs.pln webkit-extensions/libqor_web_extension.so; do
+  [ -f "$work/deb/usr/lib/qor-checks-test/$file" ] || { echo "FAIL: not in the package: $file"; failed=1; }
+done
+# caddo was not chosen: the libraries it loads stay out.
+[ ! -e "$work/deb/usr/lib/qor-checks-test/libQuickSfs.so" ] || { echo "FAIL: caddo's library was packaged"; failed=1; }
+! readelf -S "$work/deb/usr/lib/qor-checks-test/shell" | grep -q '\.symtab' || { echo "FAIL: the program is not stripped"; failed=1; }
+
 # The package's texts are the app's: its title and description, its own
 # module before the shipped ones (the recipe configured, not built).
 cmake -S "$root" -B "$work/recipe" -G Ninja -DQOR_TESTS=OFF -DQOR_APP_DIR="$staged" -DQOR_APP_TITLE="Hash App" \
