@@ -10,6 +10,7 @@
 #include "platform/logging.h"
 #include "platform/paths.h"
 #include "platform/program_texts.h"
+#include "shell/window_class_posix.h"
 #include "shell/main_window.h"
 #include "shell/restore_watch_posix.h"
 #include "shell/shell_settings.h"
@@ -77,10 +78,7 @@ GdkRectangle PrimaryArea(bool work_area) {
 }  // namespace
 
 int RegisterMainWindowClass(void*) {
-  // WM_CLASS "SHELL": the name a second copy and the modules look for. Set
-  // before the display opens (the engine may have opened it already).
-  g_set_prgname("SHELL");
-  gdk_set_program_class("SHELL");
+  SetWindowClassNames();  // the engine may have opened the display already
   return gtk_init_check(nullptr, nullptr) ? 1 : 0;
 }
 

@@ -29,11 +29,16 @@ for _ in $(seq 300); do
   if grep -qs "【setting::PlnOnProcessMessage】findsetting." "$log_folder"/shell_*.log &&
      grep -qs "【vistel::PlnOnProcessMessage】getwh." "$log_folder"/shell_*.log; then
     echo "the extracted demo answered through the bridge"
-    # Its window shows the package's icon.
+    # Its window shows the package's icon and carries the package's name,
+    # which the desktop entry names, beside the class "SHELL".
+    grep -qx "StartupWMClass=qor-shell" "$root/fs/usr/share/applications/qor-shell.desktop" ||
+      { echo "the desktop entry names another window"; exit 1; }
     for window in $(xdotool search --pid "$pid" --class SHELL); do
-      xprop -id "$window" _NET_WM_ICON | grep -q "_NET_WM_ICON(CARDINAL) = " && exit 0
+      xprop -id "$window" _NET_WM_ICON | grep -q "_NET_WM_ICON(CARDINAL) = " &&
+        xprop -id "$window" WM_CLASS | grep -qF 'WM_CLASS(STRING) = "qor-shell", "SHELL"' && exit 0
     done
-    echo "the window has no icon"
+    echo "the window has no icon or not the package's name: $(for w in $(xdotool search --pid "$pid" --class SHELL); do
+      xprop -id "$w" WM_CLASS; done)"
     exit 1
   fi
   sleep 0.1
