@@ -10,11 +10,6 @@ const char kActionPrefix[] = "【caddo::PlnOnProcessMessage】";
 
 std::string Shown(const std::string& system_text) { return platform::SystemToUtf8(system_text); }
 
-bool IsWithin(const std::string& path, const std::string& folder) {
-  if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return false;
-  return path.size() == folder.size() || path[folder.size()] == kSeparator || folder.back() == kSeparator;
-}
-
 std::string Masked(const std::string& secret) {
   return "<hidden, " + std::to_string(secret.size()) + " bytes>";
 }

@@ -36,13 +36,13 @@ const std::u16string kNotDecrypted = u"解密失败";
 int CallData(int ordinal, const char* export_name, const char* logged_as, const std::string& file,
               const std::string& password, const std::string& code) {
   std::string why;
-  std::unique_ptr<qor_module::CompanionLibrary> library = qor_module::CompanionLibrary::Load("Data", &why);
+  std::unique_ptr<platform::NativeLibrary> library = qor_module::LoadCompanionLibrary("Data", &why);
   if (!library) {
     LogTagged("Data.dll加载失败 ");
     LogTagged("Data.dll: " + why);  // the design's line says only that it failed
     return kNoDataLibrary;
   }
-  auto work = reinterpret_cast<FileFunction>(library->FindOrdinal(ordinal, export_name));
+  auto work = reinterpret_cast<FileFunction>(library->GetOrdinal(ordinal, export_name));
   if (!work) {
     LogTagged("Data.dll方法调用失败 ");
     return kNoDataLibrary;

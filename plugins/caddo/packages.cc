@@ -20,7 +20,7 @@ constexpr int kPackAttempts = 11;
 
 // QuickSfs with the three exports one direction needs; null after logging why not.
 struct QuickSfs {
-  std::unique_ptr<qor_module::CompanionLibrary> library;
+  std::unique_ptr<platform::NativeLibrary> library;
   OpenFunction open = nullptr;
   FolderFunction folder_work = nullptr;
   CloseFunction close = nullptr;
@@ -28,15 +28,15 @@ struct QuickSfs {
   static std::optional<QuickSfs> Load(const char* folder_export) {
     QuickSfs sfs;
     std::string why;
-    sfs.library = qor_module::CompanionLibrary::Load("QuickSfs", &why);
+    sfs.library = qor_module::LoadCompanionLibrary("QuickSfs", &why);
     if (!sfs.library) {
       LogTagged("QuickSfs.dll 加载失败");
       LogTagged("QuickSfs.dll: " + why);  // the design's line says only that it failed
       return std::nullopt;
     }
-    sfs.open = reinterpret_cast<OpenFunction>(sfs.library->Find("QSFS_Open"));
-    sfs.close = reinterpret_cast<CloseFunction>(sfs.library->Find("QSFS_Close"));
-    sfs.folder_work = reinterpret_cast<FolderFunction>(sfs.library->Find(folder_export));
+    sfs.open = reinterpret_cast<OpenFunction>(sfs.library->GetFunction("QSFS_Open"));
+    sfs.close = reinterpret_cast<CloseFunction>(sfs.library->GetFunction("QSFS_Close"));
+    sfs.folder_work = reinterpret_cast<FolderFunction>(sfs.library->GetFunction(folder_export));
     if (!sfs.open || !sfs.close || !sfs.folder_work) {
       LogTagged("QuickSfs.dll 方法调用失败");
       return std::nullopt;

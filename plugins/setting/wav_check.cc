@@ -33,13 +33,13 @@ const char16_t* WavCheckMessage(int code) {
 
 std::u16string WavCheck(const std::string& path) {
   std::string why;
-  std::unique_ptr<qor_module::CompanionLibrary> library = qor_module::CompanionLibrary::Load("check_audio", &why);
+  std::unique_ptr<platform::NativeLibrary> library = qor_module::LoadCompanionLibrary("check_audio", &why);
   if (!library) {
     LOG(ERROR) << qor_plugin::kVersionTag << "【setting::test】check_audio not loaded: " << why;
     return u"dll加载失败";
   }
   // Released on every path, also when the export is missing.
-  auto check = reinterpret_cast<CheckFunction>(library->Find("check_wav_process"));
+  auto check = reinterpret_cast<CheckFunction>(library->GetFunction("check_wav_process"));
   if (!check) return u"dll方法调用失败";
   auto cells = std::make_unique<float[]>(3);
   for (int i = 0; i < 3; ++i) cells[i] = 8.0f;

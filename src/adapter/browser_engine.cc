@@ -1,12 +1,11 @@
 #include "adapter/browser_engine.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "adapter/client_handler.h"
+#include "adapter/debug_switches.h"
 #include "adapter/messages.h"
 #include "base2/file_path.h"
 #include "base2/text_convert.h"
@@ -22,8 +21,8 @@ void BrowserEngine::SendResponse(const std::string& uid, std::u16string_view tex
       RequestRouter::Route route = handler_.RouteAnswer(uid);
       if (route.source) {
         DeliverToPage(route.source->browser, route.source->document, route.uid, text);
-      } else if (handler_.book().HasMainBrowser()) {
-        DeliverToPage(handler_.book().MainBrowserId(), 0, route.uid, text);
+      } else if (HasBrowser(MainBrowser())) {
+        DeliverToPage(MainBrowser(), 0, route.uid, text);
       }
     });
     has_answers_.store(true, std::memory_order_release);
@@ -51,13 +50,7 @@ void BrowserEngine::DeliverAnswers() {
 namespace {
 
 std::chrono::microseconds QuickAnswerWait() {
-  static const std::chrono::microseconds wait = [] {
-    constexpr char kKnob[] = "quick-answer-wait-us=";
-    const char* debug = std::getenv("QOR_DEBUG");
-    const char* knob = debug ? std::strstr(debug, kKnob) : nullptr;
-    return knob ? std::chrono::microseconds(std::atol(knob + sizeof(kKnob) - 1)) : BrowserEngine::kQuickAnswerWait;
-  }();
-  return wait;
+  return DebugSwitches::Get().quick_answer_wait.value_or(BrowserEngine::kQuickAnswerWait);
 }
 
 }  // namespace
@@ -80,7 +73,7 @@ void BrowserEngine::CloseBrowsers() {
   // Destroying a pop-up takes it out of the books: collect first.
   std::vector<int> popups;
   for (const auto& [id, state] : browsers_) {
-    if (state.popup) popups.push_back(id);
+    if (state.kind == BrowserKind::kPopup) popups.push_back(id);
   }
   for (int id : popups) DestroyPopup(id);
   int main = MainBrowser();
@@ -91,24 +84,37 @@ std::string BrowserEngine::AddressOf(const std::string& url) {
   return base2::IsLocalFilePath(url) ? FileUrlOf(url) : url;
 }
 
-int BrowserEngine::Add(BrowserState state) {
+int BrowserEngine::Add(BrowserKind kind) {
   int id = next_id_++;
-  browsers_[id] = state;
-  handler_.book().OnAfterCreated(id);
+  browsers_[id].kind = kind;
+  if (kind == BrowserKind::kMain) main_browser_ = id;
   return id;
 }
 
 int BrowserEngine::OnBrowserCreated(bool popup) {
-  BrowserState state;
-  state.popup = popup;
-  return Add(state);
+  return Add(!popup && main_browser_ == 0 ? BrowserKind::kMain : BrowserKind::kPopup);
 }
 
-int BrowserEngine::OnToolsWindowCreated() { return Add(BrowserState{}); }
+int BrowserEngine::OnToolsWindowCreated() { return Add(BrowserKind::kTools); }
+
+bool BrowserEngine::IsPopup(int browser) const {
+  auto found = browsers_.find(browser);
+  return found != browsers_.end() && found->second.kind == BrowserKind::kPopup;
+}
+
+void BrowserEngine::OnCloseRequested(int browser) {
+  PostToUiThread([this, browser] {
+    if (IsPopup(browser)) {
+      DestroyPopup(browser);
+    } else if (browser == MainBrowser()) {
+      CloseMainView(browser);
+    }
+  });
+}
 
 bool BrowserEngine::OnPopupRequested() {
   int popups = 0;
-  for (const auto& [id, state] : browsers_) popups += state.popup ? 1 : 0;
+  for (const auto& [id, state] : browsers_) popups += state.kind == BrowserKind::kPopup ? 1 : 0;
   if (popups < kMaxPopups) return true;
   if (refused_popups_.Allow()) {
     LOG(ERROR) << "【BrowserEngine::OnPopupRequested】a page asked for more than " << kMaxPopups
@@ -119,10 +125,9 @@ bool BrowserEngine::OnPopupRequested() {
 
 void BrowserEngine::OnBrowserClosed(int browser) {
   if (!browsers_.erase(browser)) return;
-  if (handler_.book().OnBeforeClose(browser)) QuitMessageLoop();
+  if (browser == main_browser_) main_browser_ = 0;
+  if (browsers_.empty()) QuitMessageLoop();
 }
-
-int BrowserEngine::MainBrowser() const { return handler_.book().MainBrowserId(); }
 
 bool BrowserEngine::OnPageRequest(int browser, uint64_t document, const std::string& origin, const std::string& uid,
                                   const std::string& plugin_key, const std::string& action_key, std::u16string args) {

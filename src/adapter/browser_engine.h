@@ -13,7 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "adapter/client_decisions.h"
+#include "adapter/client_handler.h"
+#include "adapter/engine_settings.h"
+#include "adapter/load_failure.h"
 #include "adapter/line_budget.h"
 
 namespace Qor {
@@ -28,6 +30,10 @@ enum class PageProcessEvent {
   kResponsive,            // answering again (or something came from it)
   kBrowserProcessExited,  // nothing can come back: the program ends
 };
+
+// What a browser is, fixed when it is made: the main one (the first), a
+// page's pop-up window, or the developer tools in a window of their own.
+enum class BrowserKind { kMain, kPopup, kTools };
 
 // The messages a browser shows the user.
 enum class Notice { kPageCrashed, kDownloadComplete, kDownloadFailed };
@@ -88,8 +94,8 @@ class BrowserEngine {
  protected:
   // ---- Events the binding reports (UI thread).
 
-  // A browser was made (the first is the main one; `popup`: it has a
-  // top-level window of its own). Its id.
+  // A browser was made (the first is the main one; `popup`: a page's window,
+  // with a top-level window of its own). Its id.
   int OnBrowserCreated(bool popup);
   // Developer tools in a window of their own count as a browser (they keep
   // the loop alive) but get no page events. Their id.
@@ -100,7 +106,13 @@ class BrowserEngine {
   // A browser (or tools window) is gone; after the last one the loop ends.
   void OnBrowserClosed(int browser);
   bool HasBrowser(int browser) const { return browsers_.count(browser) > 0; }
-  int MainBrowser() const;
+  // The main browser's id; 0 when it is gone.
+  int MainBrowser() const { return main_browser_; }
+  bool IsPopup(int browser) const;
+  // A page asked to close its window (window.close()): a pop-up's window
+  // goes, the main browser is asked to close; later, not from inside the
+  // engine's event.
+  void OnCloseRequested(int browser);
 
   // A page's "Request"; true when it was passed on (see ClientHandler::OnRequest).
   bool OnPageRequest(int browser, uint64_t document, const std::string& origin, const std::string& uid,
@@ -188,7 +200,7 @@ class BrowserEngine {
  private:
   // What the life-cycle keeps of each browser.
   struct BrowserState {
-    bool popup = false;  // has a window of its own that DestroyPopup takes down
+    BrowserKind kind = BrowserKind::kMain;
     bool open_dialog = false;            // an Open dialog is showing
     bool bridge_greeted = false;         // the page side greeted from its current process
     bool bridge_missing_logged = false;  // its absence is logged once
@@ -197,7 +209,7 @@ class BrowserEngine {
     std::deque<DownloadStart> navigations;  // the latest few, for the download gate
     std::string page;                       // the committed top document
   };
-  int Add(BrowserState state);
+  int Add(BrowserKind kind);
   bool failed_ = false;
   // The clock of the crash-loop rule (a test's own in tests).
   virtual std::chrono::steady_clock::time_point Now() const { return std::chrono::steady_clock::now(); }
@@ -212,6 +224,7 @@ class BrowserEngine {
   std::map<int, BrowserState> browsers_;
   LineBudget refused_popups_{"refused pop-ups"};
   int next_id_ = 1;
+  int main_browser_ = 0;
 };
 
 // This platform's engine, reporting browsers and page messages to `handler`.

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "adapter/browser_book.h"
-#include "adapter/client_decisions.h"
+#include "adapter/keys.h"
+#include "adapter/load_failure.h"
 #include "adapter/line_budget.h"
 #include "adapter/origin_policy.h"
 #include "adapter/request_router.h"
@@ -12,12 +12,26 @@
 namespace Qor {
 namespace Adapter {
 
+// What a page asks the user's permission for, as the bindings map their
+// engine's kinds.
+enum class PermissionKind { kMicrophone, kCamera, kOther };
+
+// A download a page started, as the binding saw it.
+struct DownloadStart {
+  std::string address;        // what is downloaded
+  bool user_gesture = false;  // the navigation came from a click or a key
+  bool main_frame = false;    // a browser's top document navigated to it
+  std::string top_page;       // that browser's top document's address
+};
+
 using RequestForwarderFunc = void (*)(std::string uid, std::string plugin_key, std::string action_key,
                                       std::u16string args);
 
-// The engine-neutral half of the browser client: keeps the books of the
-// browsers, passes the page's requests on and makes the key and load-error
-// decisions. The engine binding calls it on the UI thread.
+// The gate of what pages ask for: the origin policy, parsed once, decides
+// which documents get the bridge, which modules they may call, and their
+// permissions and downloads; the router remembers who asked what. The
+// life-cycle (BrowserEngine) calls it on the UI thread. It also keeps the
+// design's key decision and the lines of a failed load.
 class ClientHandler {
  public:
   ClientHandler(std::string exe_dir, std::string show_dev_tools, OriginPolicy policy)
@@ -52,14 +66,14 @@ class ClientHandler {
   // line within a budget.
   bool OnDownloadRequest(const DownloadStart& start);
 
-  // Logs the three lines (within a budget: a page may cause them in a
-  // loop); true when the error page should be shown.
+  // The design's three lines of a failed load, logged here (their source
+  // tag is this file's), within a budget: a page may cause them in a loop.
+  // True when the error page should be shown.
   bool OnLoadError(const LoadFailure& failure, const std::string& error_page_url);
 
   KeyAction OnKey(int key_code) const { return DecideKey(key_code, show_dev_tools_); }
 
   const OriginPolicy& policy() const { return policy_; }
-  BrowserBook& book() { return book_; }
   const std::string& exe_dir() const { return exe_dir_; }
 
  private:
@@ -68,10 +82,9 @@ class ClientHandler {
   OriginPolicy policy_;
   RequestForwarderFunc forwarder_ = nullptr;
   RequestRouter router_;
-  BrowserBook book_;
   mutable LineBudget refusals_{"refused page messages"};  // a page may send them in a loop
-  LineBudget failed_loads_{"failed loads"};
   LineBudget refused_permissions_{"refused permission requests"};
+  LineBudget failed_loads_{"failed loads"};
   LineBudget download_lines_{"download lines"};  // a page may start them in a loop
 };
 

@@ -6,11 +6,11 @@
 // runs its body through Guarded, which logs what it caught and answers
 // `fallback`. And the UI thread, which the handlers of engine objects need.
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <thread>
 #include <utility>
 
+#include "adapter/debug_switches.h"
 #include "platform/logging.h"
 
 namespace Qor {
@@ -46,15 +46,11 @@ class UiThread {
   static bool Check(const char* where) {
     if (std::this_thread::get_id() == id()) return true;
     LOG(ERROR) << "【" << where << "】called off the UI thread; ignored";
-    if (FatalChecks()) std::abort();
+    if (DebugSwitches::Get().fatal_thread_checks) std::abort();
     return false;
   }
 
  private:
-  static bool FatalChecks() {
-    const char* debug = std::getenv("QOR_DEBUG");
-    return debug && std::strstr(debug, "fatal-thread-checks");
-  }
   static std::thread::id& id() {
     static std::thread::id recorded;
     return recorded;

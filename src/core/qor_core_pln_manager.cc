@@ -20,7 +20,7 @@ namespace Core {
 namespace {
 
 // A missing export: one error line with the system's code, then the exception.
-[[noreturn]] void ThrowMissingExport(const char* name, const platform::NativeLibrary::LookupError& error) {
+[[noreturn]] void ThrowMissingExport(const char* name, const platform::NativeLibrary::Failure& error) {
   std::string why = error.text;
   while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
   LOG(ERROR) << name << " Fail:" << error.code << " (" << why << ")";
@@ -128,12 +128,13 @@ std::string WhyNotLoaded(const std::string& path, const std::string& system_erro
 }  // namespace
 
 void PluginModule::Load() {
-  std::string error;
-  library_ = platform::NativeLibrary::Load(path_, &error);
+  platform::NativeLibrary::Failure failure;
+  // Kept until the process ends: threads may still be in the module then.
+  library_ = platform::NativeLibrary::Load(platform::SystemPath{path_}, &failure).release();
   if (!library_) {
-    LOG(ERROR) << "【QorCorePlnManager::LoadPlugin】could not load the module: " << WhyNotLoaded(path_, error);
+    LOG(ERROR) << "【QorCorePlnManager::LoadPlugin】could not load the module: " << WhyNotLoaded(path_, failure.text);
     throw base::InternalErrorException("Could not load dynamic library " + platform::SystemToUtf8(path_) +
-                                       ".  System Error: " + error);
+                                       ".  System Error: " + failure.text);
   }
 }
 
@@ -198,7 +199,7 @@ PluginModule& QorCorePlnManager::LoadPlugin(const std::string& path) {
 std::unique_ptr<PluginModule> QorCorePlnManager::Start(const std::string& path) {
   auto module = std::make_unique<PluginModule>(path);
   module->Load();
-  platform::NativeLibrary::LookupError code;
+  platform::NativeLibrary::Failure code;
   auto init = reinterpret_cast<PlnInitiliazeFunc>(module->GetFunction(SYMBOL_INIT, &code));
   if (!init) ThrowMissingExport("SYMBOL_INIT", code);
   init();
@@ -213,7 +214,7 @@ std::unique_ptr<PluginModule> QorCorePlnManager::Start(const std::string& path) 
 std::u16string QorCorePlnManager::CallPlugin(const std::string& path, const std::string& action_key,
                                              const std::u16string& args) {
   PluginModule& module = LoadPlugin(path);
-  platform::NativeLibrary::LookupError code;
+  platform::NativeLibrary::Failure code;
   auto process = reinterpret_cast<PlnOnProcessMessageFunc>(module.GetFunction(SYMBOL_PROCMESSAGE, &code));
   // The module stays recorded; the export is looked up again next time.
   if (!process) ThrowMissingExport("SYMBOL_PROCMESSAGE", code);

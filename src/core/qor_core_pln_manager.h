@@ -20,7 +20,7 @@ class PluginModule {
 
   // Throws base::InternalErrorException when the file cannot be loaded.
   void Load();
-  void* GetFunction(const char* name, platform::NativeLibrary::LookupError* error) const {
+  void* GetFunction(const char* name, platform::NativeLibrary::Failure* error) const {
     return library_ ? library_->GetFunction(name, error) : nullptr;
   }
   const std::string& path() const { return path_; }

@@ -1,31 +1,49 @@
 #ifndef QOR_PLATFORM_NATIVE_LIBRARY_H_
 #define QOR_PLATFORM_NATIVE_LIBRARY_H_
 
+#include <memory>
 #include <string>
+#include <utility>
+
+#include "platform/path_text.h"
 
 namespace platform {
 
-// A loaded dynamic library. Libraries are never unloaded: the program keeps
-// its modules until the process ends. Thread-safe.
+// A loaded dynamic library, unloaded with its object (the program's modules
+// are released and kept until the process ends). The one loader of the
+// program: its modules, the modules' outside libraries, the browser engine's
+// loader. Thread-safe.
 class NativeLibrary {
  public:
-  // Loads `path` (narrow system text); the library's own folder is searched
-  // first for its dependencies. Null on failure, with the system's own text
-  // for it (UTF-8: the loader's message, or the error code's) in `*error`.
-  static NativeLibrary* Load(const std::string& path, std::string* error);
-
-  // Why an export was not found, taken at the failed call: the system's
-  // error code (0 where the system keeps none) and its text (UTF-8).
-  struct LookupError {
+  // Why a load or a lookup failed, taken at the failed call: the file, the
+  // system's error code (0 where the system keeps none) and its own text
+  // for it (UTF-8).
+  struct Failure {
+    std::string file;
     unsigned long code = 0;
     std::string text;
+    // The file and the system's text, the file once (Linux's text names it).
+    std::string Describe() const;
   };
-  // Null when the library has no such export, with why in `*error` when given.
-  void* GetFunction(const char* name, LookupError* error = nullptr) const;
+
+  // Loads `path`. A path with a folder: the library's own folder is searched
+  // first for its dependencies; a bare file name: the system's usual order.
+  // Null on failure, with why in `*why` when given.
+  static std::unique_ptr<NativeLibrary> Load(const SystemPath& path, Failure* why = nullptr);
+  static std::unique_ptr<NativeLibrary> Load(const Utf8Path& path, Failure* why = nullptr);
+  ~NativeLibrary();
+  NativeLibrary(const NativeLibrary&) = delete;
+  NativeLibrary& operator=(const NativeLibrary&) = delete;
+
+  // Null when the library has no such export, with why in `*why` when given.
+  void* GetFunction(const char* name, Failure* why = nullptr) const;
+  // Windows looks the export up by `ordinal`; Linux, which has none, by `name`.
+  void* GetOrdinal(int ordinal, const char* name) const;
 
  private:
-  explicit NativeLibrary(void* handle) : handle_(handle) {}
+  NativeLibrary(void* handle, std::string file) : handle_(handle), file_(std::move(file)) {}
   void* handle_;
+  std::string file_;  // for lookups' failures
 };
 
 }  // namespace platform

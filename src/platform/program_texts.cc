@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "base2/string_util.h"
-#include "platform/user_language.h"
+#include "platform/process_environment.h"
 
 namespace platform {
 namespace {

@@ -46,11 +46,6 @@ FileError RewriteFile(const std::string& target, const std::function<FileError(c
   return written;
 }
 
-std::string FileError::Describe() const {
-  if (!*this) return "";
-  return step + " " + path + ": " + (code ? SystemErrorText(static_cast<unsigned long>(code)) : "failed");
-}
-
 FileError ReplaceFileContents(const std::string& path, const std::string& bytes) {
   return RewriteFile(path, [&](const std::string& temp) {
     std::ofstream file(temp, std::ios::binary | std::ios::trunc);

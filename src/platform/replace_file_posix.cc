@@ -9,8 +9,6 @@
 
 namespace platform {
 
-FileError SystemError(const std::string& step, const std::string& path) { return {step, path, errno}; }
-
 namespace replace_steps {
 
 FileError CreateNew(const std::string& temp, unsigned mode, bool* exists) {

@@ -5,10 +5,6 @@
 
 namespace platform {
 
-FileError SystemError(const std::string& step, const std::string& path) {
-  return {step, path, static_cast<int>(GetLastError())};
-}
-
 namespace replace_steps {
 
 // Windows keeps no permission bits: the file takes its folder's access.

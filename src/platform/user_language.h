@@ -9,11 +9,6 @@ namespace platform {
 // LC_ALL, LC_MESSAGES or LANG), "zh-CN" (Windows); "" when none is set.
 std::string UserLanguage();
 
-// A value in the process's environment, which the modules the program loads
-// read too; "" when it is not set.
-std::string ProcessValue(const char* name);
-void SetProcessValue(const char* name, const std::string& value);
-
 }  // namespace platform
 
 #endif  // QOR_PLATFORM_USER_LANGUAGE_H_

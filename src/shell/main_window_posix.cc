@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "adapter/qor_adapter.h"
+#include "adapter/webkit/signal_edge.h"
 #include "base2/file_path.h"
 #include "platform/logging.h"
 #include "platform/paths.h"
@@ -103,7 +104,7 @@ int CreateMainWindow(void*, int) {
   minimum.min_height = kMinimumSize;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &minimum, GDK_HINT_MIN_SIZE);
   if (settings.NoBorder() == "0") gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
-  g_signal_connect(window, "delete-event", G_CALLBACK(&OnDeleteEvent), nullptr);
+  Qor::Adapter::ConnectEdge<&OnDeleteEvent, TRUE>(window, "delete-event", "shell::OnDeleteEvent", nullptr);
   for (int number : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(number, &OnEndSignal, GINT_TO_POINTER(number));
 
   switch (ChooseShowMode(settings.FullScreen(), settings.WindowMaximize())) {

@@ -8,9 +8,7 @@
 #include "base2/file_path.h"
 #include "base2/string_util.h"
 #include "platform/logging.h"
-#include "platform/program_texts.h"
 #include "platform/system_text.h"
-#include "platform/user_language.h"
 #include "shell/shell_settings.h"
 
 namespace shell {
@@ -119,16 +117,6 @@ void ReportSettingsProblems() {
     LOG(ERROR) << "【shell::Settings】" << refused;
     std::fprintf(stderr, "Qor Shell: %s\n", refused);
   }
-}
-
-void ChooseProgramTexts(const std::string& language) {
-  std::optional<platform::TextLanguage> chosen = platform::ChooseTextLanguage(language, platform::UserLanguage());
-  if (!chosen) {
-    std::string problem = "Language=\"" + language + "\" is not en or auto: the program's texts stay the design's (Chinese)";
-    LOG(WARNING) << "【shell::Settings】" << problem;
-    std::fprintf(stderr, "Qor Shell: %s\n", problem.c_str());
-  }
-  platform::UseTextLanguage(chosen.value_or(platform::TextLanguage::kDesign));
 }
 
 }  // namespace shell

@@ -21,11 +21,6 @@ std::vector<std::string> SettingsProblems(bool file_found, const std::vector<std
 // warning line, also on standard error.
 void ReportSettingsProblems();
 
-// The texts the program shows, as shell.ini's Language asks ("" the
-// design's, "en", "auto"); a value it does not know keeps the design's,
-// with a warning. Before any thread but the main one starts.
-void ChooseProgramTexts(const std::string& language);
-
 }  // namespace shell
 
 #endif  // QOR_SHELL_SETTINGS_CHECK_H_

@@ -17,6 +17,7 @@
 #include "platform/system_text.h"
 #include "shell/crash_handler.h"
 #include "shell/main_window.h"
+#include "shell/program_language.h"
 #include "shell/settings_check.h"
 #include "shell/shell.h"
 #include "shell/shell_settings.h"

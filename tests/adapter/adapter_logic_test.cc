@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <regex>
 
-#include "adapter/browser_book.h"
 #include "adapter/bridge_documents.h"
-#include "adapter/client_decisions.h"
 #include "adapter/client_handler.h"
+#include "adapter/debug_switches.h"
+#include "adapter/engine_settings.h"
 #include "adapter/frame_documents.h"
+#include "adapter/keys.h"
 #include "adapter/line_budget.h"
+#include "adapter/load_failure.h"
 #include "adapter/origin_policy.h"
 #include "adapter/page_script_config.h"
 #include "adapter/page_scripts.h"
@@ -242,6 +244,17 @@ TEST(DownloadGateTest, WithoutAGestureOnlyTheAppStartsDownloads) {
   EXPECT_LT(log.Contents().size(), 4000u);
 }
 
+// QOR_DEBUG's words, wherever they stand; a wait that is not a number is 0.
+TEST(DebugSwitchesTest, WordsAnywhereUnknownOnesIgnored) {
+  DebugSwitches none = DebugSwitches::Parse("");
+  EXPECT_FALSE(none.fatal_thread_checks);
+  EXPECT_FALSE(none.quick_answer_wait);
+  DebugSwitches both = DebugSwitches::Parse("  quick-answer-wait-us=2000000 other fatal-thread-checks");
+  EXPECT_TRUE(both.fatal_thread_checks);
+  EXPECT_EQ(both.quick_answer_wait, std::chrono::microseconds(2000000));
+  EXPECT_FALSE(DebugSwitches::Parse("not-fatal-thread-checks").fatal_thread_checks);
+}
+
 // Lines a page causes, on a clock of the test's own: lines and bytes a
 // second, a new second for each second, and a ceiling for the day.
 TEST(LineBudgetTest, LinesAndBytesASecondAndACeilingForTheDay) {
@@ -278,19 +291,6 @@ TEST(LineBudgetTest, LinesAndBytesASecondAndACeilingForTheDay) {
   EXPECT_FALSE(budget.Allow(10));
   now += std::chrono::hours(24);
   EXPECT_TRUE(budget.Allow(10)) << "the next day";
-}
-
-// Frames with long addresses that fail in a loop: the three lines each
-// stay within the budget.
-TEST(LineBudgetTest, FailedLoadsInALoopFillNoDisk) {
-  ClientHandler handler("/app", "1", OriginPolicy("", "file:///app/index.html"));
-  testsupport::LogCapture log;
-  const std::string address = "http://127.0.0.1:9/" + std::string(15000, 'x');
-  for (int n = 0; n < 1000; ++n) {
-    handler.OnLoadError({LoadFailure::Kind::kFailed, -2, "connection refused", address}, "file:///app/error.html");
-  }
-  EXPECT_LT(log.Contents().size(), 4 * LineBudget::kBytesPerSecond) << "bytes logged for 1000 failed loads";
-  EXPECT_TRUE(log.Contains("failedUrl:" + address));
 }
 
 TEST(RequestRouterTest, AnswersFindTheirRequestAndPushesStayPushes) {
@@ -344,23 +344,6 @@ TEST(FrameDocumentsTest, FirstClaimHoldsFramesKeepTheirLatestAndForgetThemWhenGo
   EXPECT_FALSE(documents.FrameOf(101).has_value());
   EXPECT_EQ(documents.FrameOf(7), 0);
   EXPECT_FALSE(documents.FrameOf(8).has_value());
-}
-
-TEST(BrowserBookTest, PopupKeepsTheLoopAliveAfterTheMainBrowserClosed) {
-  BrowserBook book;
-  book.OnAfterCreated(7);
-  book.OnAfterCreated(8);  // a pop-up
-  book.OnAfterCreated(9);  // the developer tools
-  EXPECT_EQ(book.MainBrowserId(), 7);
-  EXPECT_EQ(book.PopupBrowsers(), (std::vector<int>{8, 9}));
-  EXPECT_FALSE(book.OnBeforeClose(7));
-  EXPECT_FALSE(book.HasMainBrowser());
-  EXPECT_FALSE(book.OnBeforeClose(9));
-  book.OnAfterCreated(10);  // created while no main browser is held: the new main one
-  EXPECT_EQ(book.MainBrowserId(), 10);
-  EXPECT_FALSE(book.OnBeforeClose(8));
-  EXPECT_TRUE(book.OnBeforeClose(10));  // the last one ends the loop
-  EXPECT_EQ(book.BrowserCount(), 0);
 }
 
 TEST(ClientDecisionsTest, Keys) {

@@ -31,7 +31,10 @@ class FakeEngine : public BrowserEngine {
   using BrowserEngine::AwaitQuickAnswer;
   using BrowserEngine::OnBridgeGreeted;
   using BrowserEngine::OnBrowserClosed;
+  using BrowserEngine::IsPopup;
+  using BrowserEngine::MainBrowser;
   using BrowserEngine::OnBrowserCreated;
+  using BrowserEngine::OnCloseRequested;
   using BrowserEngine::OnDownloadEnded;
   using BrowserEngine::OnDownloadRequested;
   using BrowserEngine::OnMainFrameNavigation;
@@ -112,7 +115,9 @@ TEST_F(BrowserLifecycleTest, TheLoopEndsWithTheLastBrowserWhicheverClosesLast) {
   int main = engine_.OnBrowserCreated(false);
   int popup = engine_.OnBrowserCreated(true);
   int tools = engine_.OnToolsWindowCreated();
-  EXPECT_EQ(handler_.book().MainBrowserId(), main);
+  EXPECT_EQ(engine_.MainBrowser(), main);
+  EXPECT_TRUE(engine_.IsPopup(popup));
+  EXPECT_FALSE(engine_.IsPopup(tools)) << "the developer tools are no page's window";
   engine_.OnBrowserClosed(main);
   engine_.OnBrowserClosed(main);  // reported twice: counted once
   engine_.OnBrowserClosed(tools);
@@ -354,6 +359,33 @@ TEST_F(BrowserLifecycleTest, ADownloadIsJudgedByTheNavigationThatLedToIt) {
   engine_.OnNavigationStarting(popup, file, false);
   engine_.OnMainFrameNavigation(popup, file);
   EXPECT_FALSE(engine_.OnDownloadRequested(popup, file));
+}
+
+// Frames with long addresses that fail in a loop: the three lines each
+// stay within the budget.
+TEST_F(BrowserLifecycleTest, FailedLoadsInALoopFillNoDisk) {
+  testsupport::LogCapture log;
+  const std::string address = "http://127.0.0.1:9/" + std::string(15000, 'x');
+  for (int n = 0; n < 1000; ++n) engine_.OnFrameLoadFailed({LoadFailure::Kind::kFailed, -2, "connection refused", address});
+  EXPECT_LT(log.Contents().size(), 4 * LineBudget::kBytesPerSecond) << "bytes logged for 1000 failed loads";
+  EXPECT_TRUE(log.Contains("failedUrl:" + address));
+}
+
+// window.close(): a pop-up's window goes, the main browser is asked to
+// close, both later than the engine's event; the developer tools are
+// neither.
+TEST_F(BrowserLifecycleTest, APageClosingItsWindowClosesItsOwnBrowserOnly) {
+  int main = engine_.OnBrowserCreated(false);
+  int popup = engine_.OnBrowserCreated(true);
+  int tools = engine_.OnToolsWindowCreated();
+  engine_.OnCloseRequested(popup);
+  engine_.OnCloseRequested(tools);
+  EXPECT_TRUE(Calls().empty()) << "not from inside the event";
+  engine_.RunPosted();
+  EXPECT_EQ(Calls(), std::vector<std::string>{"destroy " + std::to_string(popup)});
+  engine_.OnCloseRequested(main);
+  engine_.RunPosted();
+  EXPECT_EQ(Calls(), std::vector<std::string>{"close " + std::to_string(main)});
 }
 
 }  // namespace

@@ -18,9 +18,10 @@ namespace fs = std::filesystem;
 
 platform::NativeLibrary* Load(const std::string& base) {
   std::string path = platform::ExecutableDir() + "/" + CompanionFileName(base);
-  std::string error;
-  platform::NativeLibrary* library = platform::NativeLibrary::Load(platform::Utf8ToSystem(path), &error);
-  if (!library) ADD_FAILURE() << "cannot load " << path << ": " << error;
+  platform::NativeLibrary::Failure why;
+  // Kept for the whole test run.
+  platform::NativeLibrary* library = platform::NativeLibrary::Load(platform::Utf8Path{path}, &why).release();
+  if (!library) ADD_FAILURE() << "cannot load " << why.Describe();
   return library;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "adapter/engine_settings.h"
 #include "adapter/webview2/page_messages.h"
 #include "adapter/webview2/runtime_texts.h"
 #include "base2/file_path.h"
@@ -634,8 +635,11 @@ TEST_F(WebView2EngineTest, MissingLoaderOrRuntimeIsOneMessageAndAnEnd) {
     Start();
     EXPECT_TRUE(testsupport::DismissMessageBox(platform::Texts().runtime_caption, 30000));
     EXPECT_EQ(WaitExit(), 1u) << "a browser that cannot run is a failed run";
-    EXPECT_TRUE(WaitLog(loader.empty() ? "no browser engine: WebView2Loader.dll is missing or broken: "
-                                       : "no browser engine: environment not created"));
+    // The file and the system's reason, from the one loader.
+    EXPECT_TRUE(WaitLog(loader.empty() ? "WebView2Loader.dll: " : "no browser engine: environment not created"));
+    if (loader.empty()) {
+      EXPECT_TRUE(WaitLog("no browser engine: the loader is missing or broken: "));
+    }
     process_.End();
   }
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/user_language.h"
+#include "platform/process_environment.h"
 
 namespace platform {
 namespace {

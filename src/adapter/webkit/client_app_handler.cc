@@ -12,12 +12,13 @@
 #include <utility>
 
 #include "adapter/bridge_documents.h"
-#include "adapter/client_decisions.h"
+#include "adapter/engine_settings.h"
 #include "adapter/edge_guard.h"
 #include "adapter/line_budget.h"
 #include "adapter/origin_policy.h"
 #include "adapter/page_error_log.h"
 #include "adapter/page_scripts.h"
+#include "adapter/webkit/signal_edge.h"
 #include "adapter/webkit/user_messages.h"
 #include "platform/logging.h"
 #include "platform/process.h"
@@ -197,32 +198,30 @@ JSCValue* NativesFor(JSCContext* context, uint64_t page, uint64_t document, cons
 // back-forward cache keeps it; the page side decides whether the new one
 // gets the bridge.
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-  Guarded("OnWindowObjectCleared", [&] {
-    uint64_t page_id = webkit_web_page_get_id(page);
-    std::string origin = DocumentOrigin(frame);
-    uint64_t document =
-        g_app->documents.Open(page_id, webkit_frame_get_id(frame), webkit_frame_is_main_frame(frame) != FALSE);
-    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-    JSCValue* natives = NativesFor(context, page_id, document, origin);
-    // One script to compile per document, given this document's natives.
-    JSCValue* install = jsc_context_evaluate(context, g_app->install_script.c_str(),
-                                             static_cast<gssize>(g_app->install_script.size()));
-    JSCValue* given = jsc_value_function_call(install, JSC_TYPE_VALUE, natives, G_TYPE_NONE);
-    bool bridged = jsc_value_is_boolean(given) && jsc_value_to_boolean(given);
-    g_object_unref(given);
-    g_object_unref(install);
-    g_object_unref(natives);
-    g_object_unref(context);
-    if (bridged) return;
-    g_app->documents.Close(document);
-    // A page can make documents in a loop: a few lines a second.
-    static LineBudget* refused_lines = new LineBudget("refused documents");
-    if (!refused_lines->Allow()) return;
-    const gchar* uri = webkit_frame_get_uri(frame);
-    LOG(ERROR) << "【OnWindowObjectCleared】no bridge for a page of "
-               << (origin.empty() ? "an opaque origin" : "\"" + origin + "\"") << ", which BridgeOrigins does not allow: "
-               << (uri ? uri : "");
-  });
+  uint64_t page_id = webkit_web_page_get_id(page);
+  std::string origin = DocumentOrigin(frame);
+  uint64_t document =
+      g_app->documents.Open(page_id, webkit_frame_get_id(frame), webkit_frame_is_main_frame(frame) != FALSE);
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  JSCValue* natives = NativesFor(context, page_id, document, origin);
+  // One script to compile per document, given this document's natives.
+  JSCValue* install = jsc_context_evaluate(context, g_app->install_script.c_str(),
+                                           static_cast<gssize>(g_app->install_script.size()));
+  JSCValue* given = jsc_value_function_call(install, JSC_TYPE_VALUE, natives, G_TYPE_NONE);
+  bool bridged = jsc_value_is_boolean(given) && jsc_value_to_boolean(given);
+  g_object_unref(given);
+  g_object_unref(install);
+  g_object_unref(natives);
+  g_object_unref(context);
+  if (bridged) return;
+  g_app->documents.Close(document);
+  // A page can make documents in a loop: a few lines a second.
+  static LineBudget* refused_lines = new LineBudget("refused documents");
+  if (!refused_lines->Allow()) return;
+  const gchar* uri = webkit_frame_get_uri(frame);
+  LOG(ERROR) << "【OnWindowObjectCleared】no bridge for a page of "
+             << (origin.empty() ? "an opaque origin" : "\"" + origin + "\"") << ", which BridgeOrigins does not allow: "
+             << (uri ? uri : "");
 }
 
 // Points every frame (in this document and its same-origin frames) that was
@@ -276,26 +275,24 @@ void ShowFrameErrorPage(WebKitWebPage* page, GVariant* parameters) {
 // "Response": to the document it names, or a module's own message to the
 // page's top document; the page side finds the callback.
 gboolean OnPageMessage(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
-  return Guarded("OnPageMessage", gboolean{TRUE}, [&]() -> gboolean {
-    if (GVariant* failed = ParametersOf(message, kFrameLoadFailedMessage, kFrameLoadFailedParameters)) {
-      ShowFrameErrorPage(page, failed);
-      return TRUE;
-    }
-    GVariant* parameters = ParametersOf(message, kResponseMessage, kResponseParameters);
-    if (!parameters) return FALSE;
-    const char* uid;
-    const char* text;
-    guint64 document;
-    g_variant_get(parameters, "(&s&st)", &uid, &text, &document);
-    const ScriptValue* deliver = document != 0 ? g_app->documents.DeliveryOf(document)
-                                               : g_app->documents.TopOf(webkit_web_page_get_id(page)).second;
-    if (!deliver) return TRUE;  // the document is gone, or hidden in the cache
-    std::string named = document != 0 ? DocumentText(document) : std::string();
-    JSCValue* result = jsc_value_function_call(deliver->get(), G_TYPE_STRING, named.c_str(), G_TYPE_STRING, uid,
-                                               G_TYPE_STRING, text, G_TYPE_NONE);
-    if (result) g_object_unref(result);
+  if (GVariant* failed = ParametersOf(message, kFrameLoadFailedMessage, kFrameLoadFailedParameters)) {
+    ShowFrameErrorPage(page, failed);
     return TRUE;
-  });
+  }
+  GVariant* parameters = ParametersOf(message, kResponseMessage, kResponseParameters);
+  if (!parameters) return FALSE;
+  const char* uid;
+  const char* text;
+  guint64 document;
+  g_variant_get(parameters, "(&s&st)", &uid, &text, &document);
+  const ScriptValue* deliver = document != 0 ? g_app->documents.DeliveryOf(document)
+                                             : g_app->documents.TopOf(webkit_web_page_get_id(page)).second;
+  if (!deliver) return TRUE;  // the document is gone, or hidden in the cache
+  std::string named = document != 0 ? DocumentText(document) : std::string();
+  JSCValue* result = jsc_value_function_call(deliver->get(), G_TYPE_STRING, named.c_str(), G_TYPE_STRING, uid,
+                                             G_TYPE_STRING, text, G_TYPE_NONE);
+  if (result) g_object_unref(result);
+  return TRUE;
 }
 
 const char* LevelName(WebKitConsoleMessageLevel level) {
@@ -311,37 +308,33 @@ const char* LevelName(WebKitConsoleMessageLevel level) {
 // A page's console errors and uncaught exceptions, for the app's developer;
 // in a development run (--console) every message, on the terminal too.
 void OnConsoleMessage(WebKitWebPage* page, WebKitConsoleMessage* message, gpointer) {
-  Guarded("OnConsoleMessage", [&] {
-    const gchar* text = webkit_console_message_get_text(message);
-    const gchar* source = webkit_console_message_get_source_id(message);
-    const gchar* uri = webkit_web_page_get_uri(page);
-    std::string where = source && *source ? source : (uri ? uri : "");
-    int line = static_cast<int>(webkit_console_message_get_line(message));
-    WebKitConsoleMessageLevel level = webkit_console_message_get_level(message);
-    static PageErrorLog errors;
-    if (g_app->page_console) {
-      errors.Echo(LevelName(level), text ? text : "", where, line);
-      return;
-    }
-    // Errors, and the bridge's own warnings about calls it did not handle.
-    bool ours = level == WEBKIT_CONSOLE_MESSAGE_LEVEL_WARNING && text && g_str_has_prefix(text, "cef.message.");
-    if (level != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR && !ours) return;
-    errors.Write(text ? text : "", where, line);
-  });
+  const gchar* text = webkit_console_message_get_text(message);
+  const gchar* source = webkit_console_message_get_source_id(message);
+  const gchar* uri = webkit_web_page_get_uri(page);
+  std::string where = source && *source ? source : (uri ? uri : "");
+  int line = static_cast<int>(webkit_console_message_get_line(message));
+  WebKitConsoleMessageLevel level = webkit_console_message_get_level(message);
+  static PageErrorLog errors;
+  if (g_app->page_console) {
+    errors.Echo(LevelName(level), text ? text : "", where, line);
+    return;
+  }
+  // Errors, and the bridge's own warnings about calls it did not handle.
+  bool ours = level == WEBKIT_CONSOLE_MESSAGE_LEVEL_WARNING && text && g_str_has_prefix(text, "cef.message.");
+  if (level != WEBKIT_CONSOLE_MESSAGE_LEVEL_ERROR && !ours) return;
+  errors.Write(text ? text : "", where, line);
 }
 
 void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
-  Guarded("OnPageCreated", [&] {
-    g_signal_connect(page, "user-message-received", G_CALLBACK(&OnPageMessage), nullptr);
-    if (g_app->log_page_errors || g_app->page_console) {
-      g_signal_connect(page, "console-message-sent", G_CALLBACK(&OnConsoleMessage), nullptr);
-    }
-    // A closed window's documents go with it, unload events or not.
-    g_object_weak_ref(G_OBJECT(page), [](gpointer id, GObject*) { g_app->documents.ClosePage(GPOINTER_TO_SIZE(id)); },
-                      GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
-    webkit_web_page_send_message_to_view(page, webkit_user_message_new(kBridgeReadyMessage, nullptr), nullptr, nullptr,
-                                         nullptr);
-  });
+  ConnectEdge<&OnPageMessage, TRUE>(page, "user-message-received", "OnPageMessage", nullptr);
+  if (g_app->log_page_errors || g_app->page_console) {
+    ConnectEdge<&OnConsoleMessage>(page, "console-message-sent", "OnConsoleMessage", nullptr);
+  }
+  // A closed window's documents go with it, unload events or not.
+  g_object_weak_ref(G_OBJECT(page), [](gpointer id, GObject*) { g_app->documents.ClosePage(GPOINTER_TO_SIZE(id)); },
+                    GSIZE_TO_POINTER(webkit_web_page_get_id(page)));
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(kBridgeReadyMessage, nullptr), nullptr, nullptr,
+                                       nullptr);
 }
 
 }  // namespace
@@ -368,7 +361,9 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   if (!g_app->exe_dir.empty()) {
     logging::InitLogging(logging::DailyLogFileName(g_app->exe_dir, platform::LocalTime(std::time(nullptr))));
   }
-  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(&OnWindowObjectCleared),
-                   nullptr);
-  g_signal_connect(extension, "page-created", G_CALLBACK(&OnPageCreated), nullptr);
+  // This process's main thread runs every signal of the page.
+  UiThread::Record();
+  ConnectEdge<&OnWindowObjectCleared>(webkit_script_world_get_default(), "window-object-cleared",
+                                      "OnWindowObjectCleared", nullptr);
+  ConnectEdge<&OnPageCreated>(extension, "page-created", "OnPageCreated", nullptr);
 }

@@ -17,6 +17,7 @@
 #include "adapter/origin_policy.h"
 #include "adapter/page_script_config.h"
 #include "adapter/webkit/response_parameters.h"
+#include "adapter/webkit/signal_edge.h"
 #include "adapter/webkit/user_messages.h"
 #include "adapter/webkit/webkit_engine_posix.h"
 #include "base2/file_path.h"
@@ -84,11 +85,11 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
         context_, g_variant_new(kExtensionDataParameters, PageConfigText(startup_options).c_str(),
                                 handler().exe_dir().c_str(), gboolean{settings.log_page_errors},
                                 gboolean{settings.page_console}));
-    g_signal_connect(context_, "download-started", G_CALLBACK(&OnDownloadStarted), this);
+    ConnectEdge<&OnDownloadStarted>(context_, "download-started", "WebKitEngine::OnDownloadStarted", this);
     automation_ = settings.automation;
     if (automation_) {
       webkit_web_context_set_automation_allowed(context_, TRUE);
-      g_signal_connect(context_, "automation-started", G_CALLBACK(&OnAutomationStarted), this);
+      ConnectEdge<&OnAutomationStarted>(context_, "automation-started", "WebKitEngine::OnAutomationStarted", this);
     }
 
     settings_ = webkit_settings_new();
@@ -185,36 +186,33 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
                                                         settings_, "is-controlled-by-automation", automation_,
                                                         nullptr));
     if (related) webkit_web_view_set_settings(WEBKIT_WEB_VIEW(view), settings_);
-    g_signal_connect(view, "create", G_CALLBACK(&OnCreate), this);
-    g_signal_connect(view, "close", G_CALLBACK(&OnClose), this);
-    g_signal_connect(view, "context-menu", G_CALLBACK(&OnContextMenu), this);
-    g_signal_connect(view, "load-failed", G_CALLBACK(&OnViewLoadFailed), this);
-    g_signal_connect(view, "user-message-received", G_CALLBACK(&OnUserMessage), this);
-    g_signal_connect(view, "key-press-event", G_CALLBACK(&OnKeyPress), this);
-    g_signal_connect(view, "destroy", G_CALLBACK(&OnViewDestroyed), this);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(&OnWebProcessTerminated), this);
-    g_signal_connect(view, "load-changed", G_CALLBACK(&OnLoadChanged), this);
-    g_signal_connect(view, "resource-load-started", G_CALLBACK(&OnResourceLoadStarted), this);
-    g_signal_connect(view, "permission-request", G_CALLBACK(&OnPermissionRequest), this);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(&OnDecidePolicy), this);
+    ConnectEdge<&OnCreate, nullptr>(view, "create", "WebKitEngine::OnCreate", this);
+    ConnectEdge<&OnClose>(view, "close", "WebKitEngine::OnClose", this);
+    ConnectEdge<&OnContextMenu, TRUE>(view, "context-menu", "WebKitEngine::OnContextMenu", this);
+    ConnectEdge<&OnViewLoadFailed, TRUE>(view, "load-failed", "WebKitEngine::OnViewLoadFailed", this);
+    ConnectEdge<&OnUserMessage, TRUE>(view, "user-message-received", "WebKitEngine::OnUserMessage", this);
+    ConnectEdge<&OnKeyPress>(view, "key-press-event", "WebKitEngine::OnKeyPress", this);
+    ConnectEdge<&OnViewDestroyed>(view, "destroy", "WebKitEngine::OnViewDestroyed", this);
+    ConnectEdge<&OnWebProcessTerminated>(view, "web-process-terminated", "WebKitEngine::OnWebProcessTerminated", this);
+    ConnectEdge<&OnLoadChanged>(view, "load-changed", "WebKitEngine::OnLoadChanged", this);
+    ConnectEdge<&OnResourceLoadStarted>(view, "resource-load-started", "WebKitEngine::OnResourceLoadStarted", this);
+    ConnectEdge<&OnPermissionRequest, TRUE>(view, "permission-request", "WebKitEngine::OnPermissionRequest", this);
+    ConnectEdge<&OnDecidePolicy>(view, "decide-policy", "WebKitEngine::OnDecidePolicy", this);
     return WEBKIT_WEB_VIEW(view);
   }
 
   // A WebDriver session drives the main view; it is given no other.
   static void OnAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, WebKitEngine* self) {
-    Guarded("OnAutomationStarted", [&] {
-      if (!UiThread::Check("OnAutomationStarted")) return;
-      WebKitApplicationInfo* info = webkit_application_info_new();
-      webkit_application_info_set_name(info, "Qor Shell");
-      webkit_automation_session_set_application_info(session, info);
-      webkit_application_info_unref(info);
-      g_signal_connect(session, "create-web-view",
-                       G_CALLBACK(+[](WebKitAutomationSession*, WebKitEngine* engine) -> WebKitWebView* {
-                         return engine->ViewForAutomation();
-                       }),
-                       self);
-      LOG(INFO) << "【WebKitEngine::OnAutomationStarted】a WebDriver session started";
-    });
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "Qor Shell");
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    ConnectEdge<&OnAutomationViewWanted>(session, "create-web-view", "WebKitEngine::OnAutomationViewWanted", self);
+    LOG(INFO) << "【WebKitEngine::OnAutomationStarted】a WebDriver session started";
+  }
+
+  static WebKitWebView* OnAutomationViewWanted(WebKitAutomationSession*, WebKitEngine* self) {
+    return self->ViewForAutomation();
   }
 
   // The main view, made now when the session starts before the main window
@@ -280,9 +278,11 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     GtkWidget* box = gtk_message_dialog_new(WindowOf(browser), GTK_DIALOG_DESTROY_WITH_PARENT,
                                             crashed ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", text);
     gtk_window_set_title(GTK_WINDOW(box), crashed ? texts.crash_caption : texts.download_caption);
-    g_signal_connect(box, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    ConnectEdge<&DestroyDialog>(box, "response", "WebKitEngine::DestroyDialog", nullptr);
     gtk_widget_show(box);
   }
+
+  static void DestroyDialog(GtkDialog* dialog, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(dialog)); }
 
   // Built by GLib, which checks every text. `document` 0: a module's own
   // message, for whichever document registered the uid.
@@ -318,21 +318,20 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
 
   // A page opens a window: a new top-level window with a view of its own.
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction*, WebKitEngine* self) {
-    return Guarded("OnCreate", static_cast<GtkWidget*>(nullptr), [&]() -> GtkWidget* {
-      if (!UiThread::Check("OnCreate") || !self->OnPopupRequested()) return nullptr;
-      WebKitWebView* popup = self->NewView(view);
-      GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-      gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-      gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(popup));
-      self->Register(popup, window);
-      g_signal_connect_swapped(popup, "ready-to-show", G_CALLBACK(gtk_widget_show_all), window);
-      g_signal_connect(popup, "notify::title", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, GtkWindow* window) {
-                         const gchar* title = webkit_web_view_get_title(view);
-                         gtk_window_set_title(window, title ? title : "");
-                       }),
-                       window);
-      return GTK_WIDGET(popup);
-    });
+    if (!self->OnPopupRequested()) return nullptr;
+    WebKitWebView* popup = self->NewView(view);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(popup));
+    self->Register(popup, window);
+    ConnectEdge<&OnPopupReady>(popup, "ready-to-show", "WebKitEngine::OnPopupReady", window);
+    ConnectEdge<&OnPopupTitle>(popup, "notify::title", "WebKitEngine::OnPopupTitle", window);
+    return GTK_WIDGET(popup);
+  }
+  static void OnPopupReady(WebKitWebView*, GtkWidget* window) { gtk_widget_show_all(window); }
+  static void OnPopupTitle(WebKitWebView* view, GParamSpec*, GtkWindow* window) {
+    const gchar* title = webkit_web_view_get_title(view);
+    gtk_window_set_title(window, title ? title : "");
   }
 
   // The developer tools: docked in the view (WebKitGTK's choice), or in a
@@ -340,46 +339,41 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   void ShowInspector(WebKitWebView* view) {
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
     if (inspectors_.emplace(inspector, 0).second) {
-      g_signal_connect(inspector, "attach", G_CALLBACK(+[](WebKitWebInspector*) -> gboolean {
-                         LOG(INFO) << "【WebKitEngine::OpenDevTools】developer tools opened in the view";
-                         return FALSE;
-                       }),
-                       nullptr);
-      g_signal_connect(inspector, "open-window", G_CALLBACK(+[](WebKitWebInspector* opened, WebKitEngine* self) {
-                         return Guarded("OnInspectorWindow", gboolean{FALSE}, [&]() -> gboolean {
-                           LOG(INFO) << "【WebKitEngine::OpenDevTools】developer tools opened in a window";
-                           self->inspectors_[opened] = self->OnToolsWindowCreated();
-                           return FALSE;
-                         });
-                       }),
-                       this);
-      g_signal_connect(inspector, "closed", G_CALLBACK(+[](WebKitWebInspector* closed, WebKitEngine* self) {
-                         Guarded("OnInspectorClosed", [&] {
-                           int id = std::exchange(self->inspectors_[closed], 0);
-                           if (id) self->OnBrowserClosed(id);
-                         });
-                       }),
-                       this);
+      ConnectEdge<&OnInspectorDocked>(inspector, "attach", "WebKitEngine::OnInspectorDocked", nullptr);
+      ConnectEdge<&OnInspectorWindow>(inspector, "open-window", "WebKitEngine::OnInspectorWindow", this);
+      ConnectEdge<&OnInspectorClosed>(inspector, "closed", "WebKitEngine::OnInspectorClosed", this);
     }
     webkit_web_inspector_show(inspector);
   }
+  static gboolean OnInspectorDocked(WebKitWebInspector*, gpointer) {
+    LOG(INFO) << "【WebKitEngine::OpenDevTools】developer tools opened in the view";
+    return FALSE;
+  }
+  static gboolean OnInspectorWindow(WebKitWebInspector* opened, WebKitEngine* self) {
+    LOG(INFO) << "【WebKitEngine::OpenDevTools】developer tools opened in a window";
+    self->inspectors_[opened] = self->OnToolsWindowCreated();
+    return FALSE;
+  }
+  static void OnInspectorClosed(WebKitWebInspector* closed, WebKitEngine* self) {
+    int id = std::exchange(self->inspectors_[closed], 0);
+    if (id) self->OnBrowserClosed(id);
+  }
 
+  // The view is to close now (window.close(), or CloseMainView's request
+  // granted): a pop-up's window goes with it.
   static void OnClose(WebKitWebView* view, WebKitEngine* self) {
-    Guarded("OnClose", [&] {
-      if (!UiThread::Check("OnClose")) return;
-      auto found = self->views_.find(self->IdOf(view));
-      if (found == self->views_.end()) return;
-      gtk_widget_destroy(found->second.window ? found->second.window : GTK_WIDGET(view));
-    });
+    int id = self->IdOf(view);
+    if (self->IsPopup(id)) {
+      self->DestroyPopup(id);
+    } else if (id) {
+      gtk_widget_destroy(GTK_WIDGET(view));
+    }
   }
 
   static void OnViewDestroyed(WebKitWebView* view, WebKitEngine* self) {
-    Guarded("OnViewDestroyed", [&] {
-      if (!UiThread::Check("OnViewDestroyed")) return;
-      int id = self->IdOf(view);
-      if (!self->views_.erase(id)) return;
-      self->OnBrowserClosed(id);
-    });
+    int id = self->IdOf(view);
+    if (!self->views_.erase(id)) return;
+    self->OnBrowserClosed(id);
   }
 
   static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, WebKitEngine*) {
@@ -388,155 +382,131 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
 
   static gboolean OnViewLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
                                    WebKitEngine* self) {
-    return Guarded("OnViewLoadFailed", gboolean{TRUE}, [&]() -> gboolean {
-      if (!UiThread::Check("OnViewLoadFailed")) return TRUE;
-      // A link that turned into a download interrupts the load: the page
-      // stays. A server's error status is no failure here: its page shows.
-      bool aborted = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                     g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-      LoadFailure failure{aborted ? LoadFailure::Kind::kAborted : LoadFailure::Kind::kFailed, error->code,
-                          error->message, failing_uri ? failing_uri : ""};
-      self->OnLoadFailed(self->IdOf(view), failure);
-      return aborted ? FALSE : TRUE;
-    });
+    // A link that turned into a download interrupts the load: the page
+    // stays. A server's error status is no failure here: its page shows.
+    bool aborted = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                   g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+    LoadFailure failure{aborted ? LoadFailure::Kind::kAborted : LoadFailure::Kind::kFailed, error->code,
+                        error->message, failing_uri ? failing_uri : ""};
+    self->OnLoadFailed(self->IdOf(view), failure);
+    return aborted ? FALSE : TRUE;
   }
 
   // WebKit reports load failures of the main frame only. A failed resource
   // may have been a frame's document: the page side finds out, shows the
   // error page in that frame and tells us, and the three lines follow.
   static void OnResourceLoadStarted(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest*,
-                                    WebKitEngine*) {
-    Guarded("OnResourceLoadStarted", [&] {
-      if (!UiThread::Check("OnResourceLoadStarted")) return;
-      g_signal_connect_object(resource, "failed", G_CALLBACK(+[](WebKitWebResource* failed, GError* error,
-                                                                 WebKitWebView* owner) {
-                                const gchar* uri = webkit_web_resource_get_uri(failed);
-                                const gchar* main = webkit_web_view_get_uri(owner);
-                                if (!uri || g_strcmp0(uri, main) == 0 ||
-                                    g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
-                                  return;
-                                webkit_web_view_send_message_to_page(
-                                    owner,
-                                    webkit_user_message_new(kFrameLoadFailedMessage,
-                                                            g_variant_new(kFrameLoadFailedParameters, uri, error->code,
-                                                                          error->message)),
-                                    nullptr, nullptr, nullptr);
-                              }),
-                              view, GConnectFlags(0));
-    });
+                                    WebKitEngine* self) {
+    // The view by its id: the resource may outlive it.
+    g_object_set_data(G_OBJECT(resource), "qor-browser", GINT_TO_POINTER(self->IdOf(view)));
+    ConnectEdge<&OnResourceFailed>(resource, "failed", "WebKitEngine::OnResourceFailed", self);
+  }
+  static void OnResourceFailed(WebKitWebResource* failed, GError* error, WebKitEngine* self) {
+    WebKitWebView* owner = self->ViewOf(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(failed), "qor-browser")));
+    const gchar* uri = webkit_web_resource_get_uri(failed);
+    if (!owner || !uri || g_strcmp0(uri, webkit_web_view_get_uri(owner)) == 0 ||
+        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+      return;
+    webkit_web_view_send_message_to_page(
+        owner,
+        webkit_user_message_new(kFrameLoadFailedMessage,
+                                g_variant_new(kFrameLoadFailedParameters, uri, error->code, error->message)),
+        nullptr, nullptr, nullptr);
   }
 
   // The page's process ended (crash, killed, out of memory): say so, and
   // give the view a new process with its page.
   static void OnWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                      WebKitEngine* self) {
-    Guarded("OnWebProcessTerminated", [&] {
-      if (!UiThread::Check("OnWebProcessTerminated")) return;
-      const char* how = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
-                        : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
-                                                                           : "was ended";
-      const gchar* uri = webkit_web_view_get_uri(view);
-      self->OnPageProcess(self->IdOf(view), PageProcessEvent::kExited, uri ? uri : "", how);
-    });
+    const char* how = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                         : "was ended";
+    const gchar* uri = webkit_web_view_get_uri(view);
+    self->OnPageProcess(self->IdOf(view), PageProcessEvent::kExited, uri ? uri : "", how);
   }
 
   // A page that finished loading without the bridge's greeting has no cef:
   // the extension did not load in its process.
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, WebKitEngine* self) {
-    Guarded("OnLoadChanged", [&] {
-      if (!UiThread::Check("OnLoadChanged")) return;
-      const gchar* uri = webkit_web_view_get_uri(view);
-      if (event == WEBKIT_LOAD_COMMITTED) self->OnPageCommitted(self->IdOf(view), uri ? uri : "");
-      if (event == WEBKIT_LOAD_FINISHED) self->OnLoadFinished(self->IdOf(view), uri ? uri : "");
-    });
+    const gchar* uri = webkit_web_view_get_uri(view);
+    if (event == WEBKIT_LOAD_COMMITTED) self->OnPageCommitted(self->IdOf(view), uri ? uri : "");
+    if (event == WEBKIT_LOAD_FINISHED) self->OnLoadFinished(self->IdOf(view), uri ? uri : "");
   }
 
   // Only watched, for the download gate: WebKit decides as it would.
   static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  WebKitEngine* self) {
-    return Guarded("OnDecidePolicy", gboolean{FALSE}, [&]() -> gboolean {
-      if (!UiThread::Check("OnDecidePolicy")) return FALSE;
-      if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        const gchar* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-        if (uri && webkit_response_policy_decision_is_main_frame_main_resource(response))
-          self->OnMainFrameNavigation(self->IdOf(view), uri);
-      } else {
-        WebKitNavigationAction* action =
-            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (uri) self->OnNavigationStarting(self->IdOf(view), uri, webkit_navigation_action_is_user_gesture(action));
-      }
-      return FALSE;
-    });
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      const gchar* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      if (uri && webkit_response_policy_decision_is_main_frame_main_resource(response))
+        self->OnMainFrameNavigation(self->IdOf(view), uri);
+    } else {
+      WebKitNavigationAction* action =
+          webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri) self->OnNavigationStarting(self->IdOf(view), uri, webkit_navigation_action_is_user_gesture(action));
+    }
+    return FALSE;
   }
 
   // Decided by the life-cycle's rule, never by asking the user; WebKit
   // keeps no decision.
   static gboolean OnPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, WebKitEngine* self) {
-    return Guarded("OnPermissionRequest", gboolean{TRUE}, [&]() -> gboolean {
-      if (!UiThread::Check("OnPermissionRequest")) return TRUE;
-      const gchar* uri = webkit_web_view_get_uri(view);
-      std::string origin = OriginOf(uri ? uri : "");
-      bool allowed = false;
-      if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
-        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
-        bool audio = webkit_user_media_permission_is_for_audio_device(media);
-        bool video = webkit_user_media_permission_is_for_video_device(media);
-        allowed = (audio || video) &&
-                  (!audio || self->handler().OnPermissionRequest(PermissionKind::kMicrophone, origin)) &&
-                  (!video || self->handler().OnPermissionRequest(PermissionKind::kCamera, origin));
-      } else {
-        self->handler().OnPermissionRequest(PermissionKind::kOther, origin);
-      }
-      if (allowed) {
-        webkit_permission_request_allow(request);
-      } else {
-        webkit_permission_request_deny(request);
-      }
-      return TRUE;
-    });
+    const gchar* uri = webkit_web_view_get_uri(view);
+    std::string origin = OriginOf(uri ? uri : "");
+    bool allowed = false;
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+      auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+      bool audio = webkit_user_media_permission_is_for_audio_device(media);
+      bool video = webkit_user_media_permission_is_for_video_device(media);
+      allowed = (audio || video) &&
+                (!audio || self->handler().OnPermissionRequest(PermissionKind::kMicrophone, origin)) &&
+                (!video || self->handler().OnPermissionRequest(PermissionKind::kCamera, origin));
+    } else {
+      self->handler().OnPermissionRequest(PermissionKind::kOther, origin);
+    }
+    if (allowed) {
+      webkit_permission_request_allow(request);
+    } else {
+      webkit_permission_request_deny(request);
+    }
+    return TRUE;
   }
 
   static gboolean OnKeyPress(WebKitWebView*, GdkEventKey* event, WebKitEngine* self) {
-    return Guarded("OnKeyPress", gboolean{FALSE}, [&]() -> gboolean {
-      if (!UiThread::Check("OnKeyPress")) return FALSE;
-      // WebKitGTK binds no navigation to Backspace: it always reaches the page.
-      return self->OnKey(KeyCodeOf(event->keyval)) ? TRUE : FALSE;
-    });
+    // WebKitGTK binds no navigation to Backspace: it always reaches the page.
+    return self->OnKey(KeyCodeOf(event->keyval)) ? TRUE : FALSE;
   }
 
   static gboolean OnUserMessage(WebKitWebView* view, WebKitUserMessage* message, WebKitEngine* self) {
-    return Guarded("OnUserMessage", gboolean{TRUE}, [&]() -> gboolean {
-      if (!UiThread::Check("OnUserMessage")) return TRUE;
-      if (GVariant* parameters = ParametersOf(message, kRequestMessage, kRequestParameters)) {
-        const char *uid, *key, *action, *args, *origin;
-        guint64 document;
-        g_variant_get(parameters, "(&s&s&s&st&s)", &uid, &key, &action, &args, &document, &origin);
-        if (self->OnPageRequest(self->IdOf(view), document, origin, uid, key, action, base2::Utf8ToUtf16(args)))
-          self->AwaitQuickAnswer();
-        return TRUE;
-      }
-      if (GVariant* parameters = ParametersOf(message, kFrameLoadFailedMessage, kFrameLoadFailedParameters)) {
-        const char *uri, *text;
-        gint32 code;
-        g_variant_get(parameters, "(&si&s)", &uri, &code, &text);
-        self->OnFrameLoadFailed(LoadFailure{LoadFailure::Kind::kFailed, code, text, uri});
-        return TRUE;
-      }
-      if (g_strcmp0(webkit_user_message_get_name(message), kBridgeReadyMessage) == 0) {
-        self->OnBridgeGreeted(self->IdOf(view));
-        return TRUE;
-      }
-      if (GVariant* parameters = ParametersOf(message, kOpenFileMessage, kOpenFileParameters)) {
-        const char *uid, *origin;
-        guint64 document;
-        g_variant_get(parameters, "(&st&s)", &uid, &document, &origin);
-        self->OnOpenFileRequest(self->IdOf(view), document, origin, uid);
-        return TRUE;
-      }
-      return FALSE;
-    });
+    if (GVariant* parameters = ParametersOf(message, kRequestMessage, kRequestParameters)) {
+      const char *uid, *key, *action, *args, *origin;
+      guint64 document;
+      g_variant_get(parameters, "(&s&s&s&st&s)", &uid, &key, &action, &args, &document, &origin);
+      if (self->OnPageRequest(self->IdOf(view), document, origin, uid, key, action, base2::Utf8ToUtf16(args)))
+        self->AwaitQuickAnswer();
+      return TRUE;
+    }
+    if (GVariant* parameters = ParametersOf(message, kFrameLoadFailedMessage, kFrameLoadFailedParameters)) {
+      const char *uri, *text;
+      gint32 code;
+      g_variant_get(parameters, "(&si&s)", &uri, &code, &text);
+      self->OnFrameLoadFailed(LoadFailure{LoadFailure::Kind::kFailed, code, text, uri});
+      return TRUE;
+    }
+    if (g_strcmp0(webkit_user_message_get_name(message), kBridgeReadyMessage) == 0) {
+      self->OnBridgeGreeted(self->IdOf(view));
+      return TRUE;
+    }
+    if (GVariant* parameters = ParametersOf(message, kOpenFileMessage, kOpenFileParameters)) {
+      const char *uid, *origin;
+      guint64 document;
+      g_variant_get(parameters, "(&st&s)", &uid, &document, &origin);
+      self->OnOpenFileRequest(self->IdOf(view), document, origin, uid);
+      return TRUE;
+    }
+    return FALSE;
   }
 
   // "Open", one existing .zip file.
@@ -548,44 +518,37 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     gtk_file_filter_set_name(filter, ".zip");
     gtk_file_filter_add_pattern(filter, "*.zip");
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
-    using Done = std::function<void(std::optional<std::string>)>;
-    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, Done* done) {
-                            Guarded("OnOpenDialogResponse", [&] {
-                              if (!UiThread::Check("OnOpenDialogResponse")) return;
-                              gchar* path = response == GTK_RESPONSE_ACCEPT
-                                                ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))
-                                                : nullptr;
-                              std::optional<std::string> chosen;
-                              if (path) chosen = path;
-                              g_free(path);
-                              gtk_widget_destroy(GTK_WIDGET(dialog));
-                              (*done)(std::move(chosen));
-                            });
-                          }),
-                          new Done(std::move(done)),
-                          [](gpointer data, GClosure*) { delete static_cast<Done*>(data); }, GConnectFlags(0));
+    ConnectEdge<&OnOpenChosen>(dialog, "response", "WebKitEngine::OnOpenChosen", new OpenDone(std::move(done)),
+                               [](gpointer data) { delete static_cast<OpenDone*>(data); });
     gtk_widget_show(dialog);
+  }
+
+  using OpenDone = std::function<void(std::optional<std::string>)>;
+  static void OnOpenChosen(GtkDialog* dialog, gint response, OpenDone* done) {
+    gchar* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
+    std::optional<std::string> chosen;
+    if (path) chosen = path;
+    g_free(path);
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    (*done)(std::move(chosen));
   }
 
   // Downloads: a save dialog proposing the documents folder and a free
   // name; "下载完成！" when the file is complete, "下载失败！" when it failed
   // (the user's own cancel says nothing).
   static void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, WebKitEngine* self) {
-    Guarded("OnDownloadStarted", [&] {
-      if (!UiThread::Check("OnDownloadStarted")) return;
-      g_signal_connect(download, "decide-destination", G_CALLBACK(&OnDecideDestination), self);
-      g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* failed, GError* error, WebKitEngine* self) {
-                         g_object_set_data(G_OBJECT(failed), "qor-failed", GINT_TO_POINTER(1));
-                         if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
-                           self->OnDownloadEnded(self->IdOf(webkit_download_get_web_view(failed)), false);
-                       }),
-                       self);
-      g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload* finished, WebKitEngine* self) {
-                         if (g_object_get_data(G_OBJECT(finished), "qor-failed")) return;
-                         self->OnDownloadEnded(self->IdOf(webkit_download_get_web_view(finished)), true);
-                       }),
-                       self);
-    });
+    ConnectEdge<&OnDecideDestination, TRUE>(download, "decide-destination", "WebKitEngine::OnDecideDestination", self);
+    ConnectEdge<&OnDownloadFailed>(download, "failed", "WebKitEngine::OnDownloadFailed", self);
+    ConnectEdge<&OnDownloadFinished>(download, "finished", "WebKitEngine::OnDownloadFinished", self);
+  }
+  static void OnDownloadFailed(WebKitDownload* failed, GError* error, WebKitEngine* self) {
+    g_object_set_data(G_OBJECT(failed), "qor-failed", GINT_TO_POINTER(1));
+    if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+      self->OnDownloadEnded(self->IdOf(webkit_download_get_web_view(failed)), false);
+  }
+  static void OnDownloadFinished(WebKitDownload* finished, WebKitEngine* self) {
+    if (g_object_get_data(G_OBJECT(finished), "qor-failed")) return;
+    self->OnDownloadEnded(self->IdOf(webkit_download_get_web_view(finished)), true);
   }
 
   // One save dialog at a time, and no loop of its own: a page (a foreign
@@ -593,59 +556,53 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   // answers keep coming while the user decides. A download that comes while
   // the dialog is open is cancelled.
   static gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested_name, WebKitEngine* self) {
-    return Guarded("OnDecideDestination", gboolean{TRUE}, [&]() -> gboolean {
-      if (!UiThread::Check("OnDecideDestination")) return TRUE;
-      const gchar* address = webkit_uri_request_get_uri(webkit_download_get_request(download));
-      if (!self->OnDownloadRequested(self->IdOf(webkit_download_get_web_view(download)), address ? address : "")) {
-        webkit_download_cancel(download);
-        return TRUE;
-      }
-      if (self->save_dialog_) {
-        if (self->refused_downloads_.Allow())
-          LOG(WARNING) << "【WebKitEngine::OnDecideDestination】a download came while the save dialog of another is "
-                          "open: cancelled";
-        webkit_download_cancel(download);
-        return TRUE;
-      }
-      const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-      std::string proposed =
-          DownloadPath(documents ? documents : "", suggested_name ? suggested_name : "",
-                       [](const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS) != FALSE; });
-      GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, self->WindowOf(self->MainBrowser()),
-                                                      GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
-                                                      "_Save", GTK_RESPONSE_ACCEPT, nullptr);
-      gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-      gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
-      if (!proposed.empty()) {
-        gchar* folder = g_path_get_dirname(proposed.c_str());
-        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder);
-        g_free(folder);
-      }
-      std::string name(proposed.empty() ? std::string(suggested_name ? suggested_name : "")
-                                        : std::string(base2::BaseName(proposed)));
-      gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
-      // The download waits for its destination (WebKitGTK 2.40 and later).
-      g_signal_connect_data(dialog, "response", G_CALLBACK(&OnSaveChosen), g_object_ref(download),
-                            [](gpointer data, GClosure*) { g_object_unref(data); }, GConnectFlags{});
-      self->save_dialog_ = dialog;
-      gtk_widget_show(dialog);
+    const gchar* address = webkit_uri_request_get_uri(webkit_download_get_request(download));
+    if (!self->OnDownloadRequested(self->IdOf(webkit_download_get_web_view(download)), address ? address : "")) {
+      webkit_download_cancel(download);
       return TRUE;
-    });
+    }
+    if (self->save_dialog_) {
+      if (self->refused_downloads_.Allow())
+        LOG(WARNING) << "【WebKitEngine::OnDecideDestination】a download came while the save dialog of another is "
+                        "open: cancelled";
+      webkit_download_cancel(download);
+      return TRUE;
+    }
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    std::string proposed =
+        DownloadPath(documents ? documents : "", suggested_name ? suggested_name : "",
+                     [](const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS) != FALSE; });
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, self->WindowOf(self->MainBrowser()),
+                                                    GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
+                                                    "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+    if (!proposed.empty()) {
+      gchar* folder = g_path_get_dirname(proposed.c_str());
+      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder);
+      g_free(folder);
+    }
+    std::string name(proposed.empty() ? std::string(suggested_name ? suggested_name : "")
+                                      : std::string(base2::BaseName(proposed)));
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
+    // The download waits for its destination (WebKitGTK 2.40 and later).
+    ConnectEdge<&OnSaveChosen>(dialog, "response", "WebKitEngine::OnSaveChosen", g_object_ref(download),
+                               g_object_unref);
+    self->save_dialog_ = dialog;
+    gtk_widget_show(dialog);
+    return TRUE;
   }
 
   static void OnSaveChosen(GtkDialog* dialog, gint response, WebKitDownload* download) {
-    Guarded("OnSaveChosen", [&] {
-      if (!UiThread::Check("OnSaveChosen")) return;
-      gchar* uri = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog)) : nullptr;
-      if (uri) {
-        webkit_download_set_destination(download, uri);
-        g_free(uri);
-      } else {
-        webkit_download_cancel(download);
-      }
-      if (instance_ && instance_->save_dialog_ == GTK_WIDGET(dialog)) instance_->save_dialog_ = nullptr;
-      gtk_widget_destroy(GTK_WIDGET(dialog));
-    });
+    gchar* uri = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog)) : nullptr;
+    if (uri) {
+      webkit_download_set_destination(download, uri);
+      g_free(uri);
+    } else {
+      webkit_download_cancel(download);
+    }
+    if (instance_ && instance_->save_dialog_ == GTK_WIDGET(dialog)) instance_->save_dialog_ = nullptr;
+    gtk_widget_destroy(GTK_WIDGET(dialog));
   }
 
   WebKitWebContext* context_ = nullptr;

@@ -56,8 +56,9 @@ class Handler final : public ComObject<Interface> {
   template <typename Body>
   Handler(const IID& iid, const char* where, Body&& body)
       : iid_(iid), where_(where), body_(std::forward<Body>(body)) {}
+  // Every event and completion of the runtime comes on the UI thread.
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
-    return Guarded(where_, HRESULT{E_FAIL}, [&] { return body_(args...); });
+    return Guarded(where_, HRESULT{E_FAIL}, [&] { return UiThread::Check(where_) ? body_(args...) : E_FAIL; });
   }
 
  private:

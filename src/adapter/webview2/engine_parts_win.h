@@ -10,7 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "adapter/client_decisions.h"
+#include "adapter/engine_settings.h"
+#include "adapter/load_failure.h"
 #include "adapter/webview2/com_object_win.h"
 
 namespace Qor {

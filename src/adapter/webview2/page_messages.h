@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "adapter/client_decisions.h"
 #include "adapter/origin_policy.h"
 
 namespace Qor {

@@ -34,6 +34,7 @@
 #include "base2/text_convert.h"
 #include "platform/guid.h"
 #include "platform/logging.h"
+#include "platform/native_library.h"
 #include "platform/program_texts.h"
 #include "platform/system_error.h"
 #include "platform/wide_text_win.h"
@@ -56,11 +57,10 @@ class WebView2Engine : public BrowserEngine {
     settings_ = settings;
     tasks_ = std::make_unique<UiTaskQueue>();
     std::string loader_path = base2::JoinPath(handler().exe_dir(), kLoaderFile);
-    loader_ = LoadLibraryExW(platform::Utf8ToWide(loader_path).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!loader_) loader_error_ = GetLastError();  // read here, before anything else can change it
+    loader_ = platform::NativeLibrary::Load(platform::Utf8Path{loader_path}, &loader_failure_);
     if (loader_) {
       create_environment_ = reinterpret_cast<CreateEnvironmentFunction>(
-          reinterpret_cast<void*>(GetProcAddress(loader_, "CreateCoreWebView2EnvironmentWithOptions")));
+          loader_->GetFunction("CreateCoreWebView2EnvironmentWithOptions", &loader_failure_));
     }
     script_ = platform::Utf8ToWide(PageBridgeScript(handler().policy(), handler().exe_dir(),
                                                     AppConfigAtStart(handler().exe_dir(), startup_options), key_,
@@ -86,8 +86,8 @@ class WebView2Engine : public BrowserEngine {
     // it must hear when the main window moves.
     SetWindowSubclass(main_window_, &MainWindowSubclass, 1, reinterpret_cast<DWORD_PTR>(this));
     if (!create_environment_) {
-      std::string why = loader_ ? "the loader has no environment export"
-                                : "WebView2Loader.dll is missing or broken: " + platform::SystemErrorText(loader_error_);
+      std::string why = (loader_ ? "the loader has no environment export: " : "the loader is missing or broken: ") +
+                        loader_failure_.Describe();
       Fail(loader_ ? platform::Texts().loader_broken : platform::Texts().loader_missing, why.c_str());
       return;
     }
@@ -289,14 +289,7 @@ class WebView2Engine : public BrowserEngine {
     view->add_WindowCloseRequested(
         QOR_WV2_HANDLER(ICoreWebView2WindowCloseRequestedEventHandler, "OnWindowCloseRequested",
                         [this, id](ICoreWebView2*, IUnknown*) {
-                          // Not from inside the browser's own event.
-                          PostToUiThread([this, id] {
-                            if (id == MainBrowser()) {
-                              CloseMainView(id);
-                            } else {
-                              DestroyPopup(id);
-                            }
-                          });
+                          OnCloseRequested(id);
                           return S_OK;
                         }),
         &token);
@@ -458,7 +451,6 @@ class WebView2Engine : public BrowserEngine {
   }
 
   void OnPageMessage(int id, int frame, ICoreWebView2WebMessageReceivedEventArgs* args) {
-    if (!UiThread::Check("OnPageMessage")) return;
     auto found = browsers_.find(id);
     if (found == browsers_.end()) return;
     SdkString source, json;
@@ -737,7 +729,6 @@ class WebView2Engine : public BrowserEngine {
   }
 
   void OnPermissionRequested(ICoreWebView2PermissionRequestedEventArgs* args) {
-    if (!UiThread::Check("OnPermissionRequested")) return;
     SdkString uri;
     args->get_Uri(uri.out());
     COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
@@ -822,8 +813,8 @@ class WebView2Engine : public BrowserEngine {
   const std::string key_ = platform::NewGuidText();
   LineBudget refused_keys_{"refused messages without the key"};
   std::string home_url_;
-  HMODULE loader_ = nullptr;
-  unsigned long loader_error_ = 0;  // why it was not loaded
+  std::unique_ptr<platform::NativeLibrary> loader_;
+  platform::NativeLibrary::Failure loader_failure_;  // why it or its export is missing
   CreateEnvironmentFunction create_environment_ = nullptr;
   ComPtr<ICoreWebView2Environment> environment_;
   HWND main_window_ = nullptr;
