@@ -95,10 +95,17 @@ LRESULT CALLBACK PopupWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
         if (events && events->resized) events->resized(window);
         break;
       case WM_MOVE:
-      case WM_ACTIVATE:
-        if (events && events->moved_or_activated) {
-          events->moved_or_activated(window, message == WM_ACTIVATE && LOWORD(wparam) != WA_INACTIVE);
-        }
+        if (events && events->moved_or_activated) events->moved_or_activated(window, false);
+        break;
+      case WM_ACTIVATE: {
+        // DefWindowProc gives an activated window the focus itself: the
+        // page takes it after that, or it would get no keys until clicked.
+        LRESULT result = DefWindowProcW(window, message, wparam, lparam);
+        if (events && events->moved_or_activated) events->moved_or_activated(window, LOWORD(wparam) != WA_INACTIVE);
+        return result;
+      }
+      case WM_SETFOCUS:
+        if (events && events->moved_or_activated) events->moved_or_activated(window, true);
         break;
       case WM_DESTROY:
         if (events && events->destroyed) events->destroyed(window);

@@ -500,10 +500,20 @@ TEST_F(WebView2EngineTest, PopupsGetTheBridgeAndCloseWithTheirPage) {
   HWND popup = nullptr;
   for (int i = 0; i < 100 && !popup; ++i, Sleep(100)) popup = FindWindowW(L"QorAdapterPopup", L"A pop-up");
   EXPECT_NE(popup, nullptr);
-  // Activated, the pop-up gives its page the keys.
+  // Activated, the pop-up gives its page the keys: the focus ends in the
+  // page's window, not in the pop-up's own (which DefWindowProc gives it).
   SetForegroundWindow(popup);
   SendMessageW(popup, WM_ACTIVATE, WA_ACTIVE, 0);
   EXPECT_EQ(WaitRecord("focus 1"), "focus 1");
+  GUITHREADINFO focus{};
+  focus.cbSize = sizeof(focus);
+  wchar_t focused[64] = {};
+  for (int i = 0; i < 50; ++i, Sleep(100)) {
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(popup, nullptr), &focus) && focus.hwndFocus &&
+        GetWindowTextW(focus.hwndFocus, focused, 64) && std::wstring(focused) == L"QorStandInPage")
+      break;
+  }
+  EXPECT_EQ(std::wstring(focused), L"QorStandInPage") << "the keys stay with the pop-up's frame";
   Command("close 1");
   EXPECT_EQ(WaitRecord("close 1"), "close 1");
   EXPECT_FALSE(RecordHas("close 0"));

@@ -686,7 +686,12 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
 
 class Controller final : public Object<StubICoreWebView2Controller, &IID_ICoreWebView2Controller> {
  public:
-  Controller(WebView* view, HWND parent) : view_(view), parent_(parent) {}
+  // The page's own window inside `parent`, as the runtime makes one: it
+  // holds the keyboard focus while the page has the keys.
+  Controller(WebView* view, HWND parent) : view_(view), parent_(parent) {
+    page_window_ = CreateWindowExW(0, L"STATIC", L"QorStandInPage", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent,
+                                   nullptr, GetModuleHandleW(nullptr), nullptr);
+  }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** view) override {
     view_->AddRef();
     return *view = view_.Get(), S_OK;
@@ -699,7 +704,9 @@ class Controller final : public Object<StubICoreWebView2Controller, &IID_ICoreWe
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
     return Record("visible " + std::to_string(view_->number()) + " " + (visible ? "1" : "0")), S_OK;
   }
+  // "Moves focus into WebView", at once (ICoreWebView2Controller::MoveFocus).
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) override {
+    if (page_window_) SetFocus(page_window_);
     return Record("focus " + std::to_string(view_->number())), S_OK;
   }
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
@@ -716,6 +723,7 @@ class Controller final : public Object<StubICoreWebView2Controller, &IID_ICoreWe
  private:
   ComPtr<WebView> view_;
   HWND parent_;
+  HWND page_window_ = nullptr;
 };
 
 class Environment final : public Object<StubICoreWebView2Environment, &IID_ICoreWebView2Environment> {
