@@ -264,8 +264,23 @@ std::string BrowserEngine::DownloadPath(const std::string& folder, const std::st
 }
 
 void BrowserEngine::OnDownloadEnded(int browser, bool complete) {
-  int shown_over = HasBrowser(browser) ? browser : MainBrowser();
-  ShowNotice(shown_over, complete ? Notice::kDownloadComplete : Notice::kDownloadFailed);
+  bool empty = IsEmptyPopup(browser);
+  ShowNotice(HasBrowser(browser) && !empty ? browser : MainBrowser(),
+             complete ? Notice::kDownloadComplete : Notice::kDownloadFailed);
+  if (empty) CloseEmptyPopup(browser);
+}
+
+bool BrowserEngine::IsEmptyPopup(int browser) const {
+  auto found = browsers_.find(browser);
+  return found != browsers_.end() && found->second.kind == BrowserKind::kPopup &&
+         (found->second.page.empty() || found->second.page == "about:blank");
+}
+
+void BrowserEngine::CloseEmptyPopup(int browser) {
+  LOG(INFO) << "【BrowserEngine::OnDownloadEnded】a window that held only a download is closed";
+  PostToUiThread([this, browser] {
+    if (IsEmptyPopup(browser)) DestroyPopup(browser);
+  });
 }
 
 // A page can start many navigations; the gate looks only at the latest.
@@ -311,7 +326,9 @@ bool BrowserEngine::OnDownloadRequested(int browser, const std::string& address)
     }
     start.top_page = state.page;
   }
-  return handler_.OnDownloadRequest(start);
+  if (handler_.OnDownloadRequest(start)) return true;
+  if (IsEmptyPopup(browser)) CloseEmptyPopup(browser);
+  return false;
 }
 
 std::string BrowserEngine::ErrorPageUrl() const { return FileUrlOf(ErrorPagePath(handler_.exe_dir())); }

@@ -157,6 +157,9 @@ class BrowserEngine {
   // when the folder is unknown.
   static std::string DownloadPath(const std::string& folder, const std::string& suggested_name,
                                   const std::function<bool(const std::string&)>& exists);
+  // The notice over the browser's window. A pop-up whose only navigation
+  // turned into the download (it shows no page) is closed, and the notice
+  // shows over the main window instead.
   void OnDownloadEnded(int browser, bool complete);
   // What a download's gate needs to know of where it came from: each
   // navigation as it starts (any frame's, a redirect's too), the main
@@ -213,6 +216,8 @@ class BrowserEngine {
   bool failed_ = false;
   // The clock of the crash-loop rule (a test's own in tests).
   virtual std::chrono::steady_clock::time_point Now() const { return std::chrono::steady_clock::now(); }
+  bool IsEmptyPopup(int browser) const;
+  void CloseEmptyPopup(int browser);
   // Runs the answers that came back so far, in the order they came.
   void DeliverAnswers();
 

@@ -298,6 +298,7 @@ TEST_F(BrowserLifecycleTest, KeysNoticesAndTheMissingBridge) {
   EXPECT_TRUE(engine_.OnKey(kKeyF12));  // ShowDevTools "0": the main browser's tools
   EXPECT_TRUE(engine_.OnKey(kKeyF5));
   EXPECT_FALSE(engine_.OnKey('A'));
+  engine_.OnPageCommitted(popup, "file:///app/popup.html");
   engine_.OnDownloadEnded(popup, true);
   engine_.OnDownloadEnded(99, false);  // its browser is gone: over the main one
   EXPECT_EQ(Calls(), (std::vector<std::string>{"tools 1", "notice 2 1", "notice 1 2"}));
@@ -386,6 +387,33 @@ TEST_F(BrowserLifecycleTest, APageClosingItsWindowClosesItsOwnBrowserOnly) {
   engine_.OnCloseRequested(main);
   engine_.RunPosted();
   EXPECT_EQ(Calls(), std::vector<std::string>{"close " + std::to_string(main)});
+}
+
+// A pop-up opened only for a download (its navigation turned into one)
+// shows no page: it closes when the download ends, or when the download is
+// refused, and the notice shows over the main window. A pop-up with a page
+// of its own stays.
+TEST_F(BrowserLifecycleTest, APopupThatHeldOnlyADownloadCloses) {
+  int main = engine_.OnBrowserCreated(false);
+  engine_.OnPageCommitted(main, "https://app.example.com/");
+  int empty = engine_.OnBrowserCreated(true);
+  engine_.OnNavigationStarting(empty, "https://app.example.com/setup.zip", true);
+  ASSERT_TRUE(engine_.OnDownloadRequested(empty, "https://app.example.com/setup.zip"));
+  engine_.OnDownloadEnded(empty, true);
+  engine_.RunPosted();
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"notice " + std::to_string(main) + " 1",
+                                               "destroy " + std::to_string(empty)}));
+
+  int foreign = engine_.OnBrowserCreated(true);
+  EXPECT_FALSE(engine_.OnDownloadRequested(foreign, "https://evil.example/a.zip"));
+  engine_.RunPosted();
+  EXPECT_EQ(Calls(), std::vector<std::string>{"destroy " + std::to_string(foreign)});
+
+  int page = engine_.OnBrowserCreated(true);
+  engine_.OnPageCommitted(page, "https://app.example.com/report.html");
+  engine_.OnDownloadEnded(page, false);
+  engine_.RunPosted();
+  EXPECT_EQ(Calls(), std::vector<std::string>{"notice " + std::to_string(page) + " 2"});
 }
 
 }  // namespace

@@ -553,6 +553,22 @@ TEST_F(WebView2EngineTest, AFramesDownloadWithoutAGestureIsCancelled) {
   EXPECT_FALSE(RecordHas("download-cancel C:\\users\\Public\\Downloads\\clicked.zip"));
 }
 
+// A pop-up whose navigation turns into a download shows nothing: it closes
+// when the download ends (the runtime leaves it open, WebView2Feedback
+// #135), and the notice shows over the main window.
+TEST_F(WebView2EngineTest, APopupThatHeldOnlyADownloadCloses) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  Command("newwindow 0 " + PageUrl());
+  EXPECT_EQ(WaitRecord("controller 1"), "controller 1 in QorAdapterPopup");
+  Command("download 1 installer.zip 1");
+  EXPECT_NE(WaitRecord("download-path ").find("installer.zip"), std::string::npos);
+  EXPECT_EQ(WaitRecord("close 1"), "close 1");
+  EXPECT_TRUE(testsupport::DismissMessageBox("文件下载", 20000));
+  EXPECT_FALSE(RecordHas("close 0"));
+}
+
 // A page whose process ends at every start (the runtime raises the exit
 // again after each reload, as code-integrity blocks do): three reloads and
 // one notice, then the error page, once.
