@@ -1,6 +1,7 @@
 #include "adapter/browser_engine.h"
 
 #include <thread>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -161,15 +162,39 @@ void BrowserEngine::OnOpenFileRequest(int browser, uint64_t document, const std:
 
 void BrowserEngine::OnLoadFailed(int browser, const LoadFailure& failure) {
   std::string error_page = ErrorPageUrl();
-  if (!handler_.OnLoadError(failure, error_page)) return;
-  // Not from inside the failing load's own event: engines ignore or refuse that.
-  PostToUiThread([this, browser, error_page] {
-    if (HasBrowser(browser)) Navigate(browser, error_page);
-  });
+  OnAnyLoadFailed(browser, failure, [this, browser, error_page] { Navigate(browser, error_page); });
 }
 
 bool BrowserEngine::OnFrameLoadFailed(const LoadFailure& failure) {
   return handler_.OnLoadError(failure, ErrorPageUrl());
+}
+
+void BrowserEngine::OnFrameLoadFailed(int browser, const LoadFailure& failure, std::function<void()> show_error_page) {
+  OnAnyLoadFailed(browser, failure, std::move(show_error_page));
+}
+
+void BrowserEngine::OnAnyLoadFailed(int browser, const LoadFailure& failure, std::function<void()> show_error_page) {
+  if (!handler_.OnLoadError(failure, ErrorPageUrl())) return;
+  if (failure.kind != LoadFailure::Kind::kMaybeDownload) {
+    // Not from inside the failing load's own event: engines ignore or refuse that.
+    PostToUiThread([this, browser, show = std::move(show_error_page)] {
+      if (HasBrowser(browser)) show();
+    });
+    return;
+  }
+  auto shown_unless_downloaded = [this, browser, url = failure.url, show = std::move(show_error_page)] {
+    if (!HasBrowser(browser) || DownloadStartedFor(browser, url)) return;
+    show();
+  };
+  if (DownloadStartedFor(browser, failure.url)) return;
+  PostToUiThreadLater(kDownloadGrace, std::move(shown_unless_downloaded));
+}
+
+bool BrowserEngine::DownloadStartedFor(int browser, const std::string& address) const {
+  auto found = browsers_.find(browser);
+  if (found == browsers_.end()) return false;
+  const auto& downloads = found->second.downloads;
+  return std::find(downloads.begin(), downloads.end(), address) != downloads.end();
 }
 
 void BrowserEngine::OnLoadFinished(int browser, const std::string& url) {
@@ -317,7 +342,11 @@ bool BrowserEngine::OnDownloadRequested(int browser, const std::string& address)
   DownloadStart start{address, false, false, {}};
   auto found = browsers_.find(browser);
   if (found != browsers_.end()) {
-    const BrowserState& state = found->second;
+    BrowserState& state = found->second;
+    // The load it took over is no failure (OnAnyLoadFailed), whichever of
+    // the two the engine reports first.
+    state.downloads.push_back(address);
+    if (state.downloads.size() > kNavigationsKept) state.downloads.pop_front();
     for (auto at = state.navigations.rbegin(); at != state.navigations.rend(); ++at) {
       if (at->address == address) {
         start = *at;

@@ -129,8 +129,16 @@ class BrowserEngine {
   // the failure calls for it (navigated to later, never from inside the event).
   void OnLoadFailed(int browser, const LoadFailure& failure);
   // A frame's load failed: the three lines; true when the binding should
-  // show the error page in that frame.
+  // show the error page in that frame (WebKit, where the page side has
+  // shown it already).
   bool OnFrameLoadFailed(const LoadFailure& failure);
+  // The same, the error page shown through `show_error_page`, later, when
+  // the failure calls for it.
+  void OnFrameLoadFailed(int browser, const LoadFailure& failure, std::function<void()> show_error_page);
+  // How long a load that may have become a download (kMaybeDownload) waits
+  // for the download's start before it gets the error page: the runtime may
+  // report the failed load first (WebView2Feedback #4417).
+  static constexpr std::chrono::milliseconds kDownloadGrace{1500};
   // The main frame finished loading: an error line when the page side never
   // greeted from it (no bridge in that process).
   void OnLoadFinished(int browser, const std::string& url);
@@ -180,6 +188,8 @@ class BrowserEngine {
 
   // Runs `task` on the UI thread, soon and in the order posted. Any thread.
   virtual void PostToUiThread(std::function<void()> task) = 0;
+  // Runs `task` on the UI thread after `delay`. UI thread.
+  virtual void PostToUiThreadLater(std::chrono::milliseconds delay, std::function<void()> task) = 0;
   // "Response" with `text` for `uid` to `document` of `browser` (document 0:
   // a module's own message, for whichever document registered the uid);
   // nothing when the browser or the document is gone.
@@ -210,12 +220,15 @@ class BrowserEngine {
     bool unresponsive_logged = false;    // one line per stall
     std::deque<std::chrono::steady_clock::time_point> exits;  // of its page's process, within kExitWindow
     std::deque<DownloadStart> navigations;  // the latest few, for the download gate
+    std::deque<std::string> downloads;      // the latest few downloads' addresses
     std::string page;                       // the committed top document
   };
   int Add(BrowserKind kind);
   bool failed_ = false;
   // The clock of the crash-loop rule (a test's own in tests).
   virtual std::chrono::steady_clock::time_point Now() const { return std::chrono::steady_clock::now(); }
+  void OnAnyLoadFailed(int browser, const LoadFailure& failure, std::function<void()> show_error_page);
+  bool DownloadStartedFor(int browser, const std::string& address) const;
   bool IsEmptyPopup(int browser) const;
   void CloseEmptyPopup(int browser);
   // Runs the answers that came back so far, in the order they came.

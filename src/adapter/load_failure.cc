@@ -26,7 +26,7 @@ std::string Unescaped(const std::string& url) {
 }  // namespace
 
 bool ShowErrorPageFor(const LoadFailure& failure, const std::string& error_page_url) {
-  if (failure.kind != LoadFailure::Kind::kFailed) return false;
+  if (failure.kind != LoadFailure::Kind::kFailed && failure.kind != LoadFailure::Kind::kMaybeDownload) return false;
   return Unescaped(failure.url) != Unescaped(error_page_url);
 }
 

@@ -40,6 +40,7 @@ class FakeEngine : public BrowserEngine {
   using BrowserEngine::OnMainFrameNavigation;
   using BrowserEngine::OnNavigationStarting;
   using BrowserEngine::OnPageCommitted;
+  using BrowserEngine::kDownloadGrace;
   using BrowserEngine::OnFrameLoadFailed;
   using BrowserEngine::OnKey;
   using BrowserEngine::OnLoadFailed;
@@ -63,12 +64,25 @@ class FakeEngine : public BrowserEngine {
   }
 
   std::deque<std::function<void()>> posted;
+  std::deque<std::function<void()>> later;  // run by RunLater, as the time passes
+  void RunLater() {
+    while (!later.empty()) {
+      auto task = std::move(later.front());
+      later.pop_front();
+      task();
+    }
+  }
+
   std::vector<std::string> calls;  // the primitives, in order
   std::vector<std::function<void(std::optional<std::string>)>> dialogs;
   int loop_ends = 0;
 
  protected:
   void PostToUiThread(std::function<void()> task) override { posted.push_back(std::move(task)); }
+  void PostToUiThreadLater(std::chrono::milliseconds delay, std::function<void()> task) override {
+    Record("later " + std::to_string(delay.count()) + "ms");
+    later.push_back(std::move(task));
+  }
   void DeliverToPage(int browser, uint64_t document, const std::string& uid, const std::string& text) override {
     Record("deliver " + std::to_string(browser) + "/" + std::to_string(document) + " " + uid + "=" + text);
   }
@@ -218,6 +232,46 @@ TEST_F(BrowserLifecycleTest, FailedLoadsShowTheErrorPageLaterAndOnlyWhenNothingC
   EXPECT_TRUE(Calls().empty());
   EXPECT_TRUE(engine_.OnFrameLoadFailed({Kind::kFailed, -2, "unreachable", "http://127.0.0.1:9/frame"}));
   EXPECT_FALSE(engine_.OnFrameLoadFailed({Kind::kFailed, -2, "unreachable", expected_page}));
+}
+
+// A load that ended the way one that became a download ends: the error page
+// only if no download of its address starts, before or within the grace
+// (the runtime may report the failed load first); in a frame as in the
+// window. A download of another address excuses nothing.
+TEST_F(BrowserLifecycleTest, ALoadThatMayHaveBecomeADownloadWaitsForIt) {
+  using Kind = LoadFailure::Kind;
+  int main = engine_.OnBrowserCreated(false);
+  engine_.OnPageCommitted(main, "file:///app/index.html");
+  const std::string error_page = FileUrlOf(ErrorPagePath("/app"));
+  const std::string grace = "later " + std::to_string(FakeEngine::kDownloadGrace.count()) + "ms";
+
+  engine_.OnNavigationStarting(main, "file:///app/report.pdf", true);
+  engine_.OnDownloadRequested(main, "file:///app/report.pdf");  // reported first
+  engine_.OnLoadFailed(main, {Kind::kMaybeDownload, 9, "aborted", "file:///app/report.pdf"});
+  engine_.RunPosted();
+  EXPECT_TRUE(Calls().empty());
+
+  engine_.OnLoadFailed(main, {Kind::kMaybeDownload, 9, "aborted", "file:///app/later.pdf"});
+  EXPECT_EQ(Calls(), std::vector<std::string>{grace});
+  engine_.OnDownloadRequested(main, "file:///app/later.pdf");  // reported after the failure
+  engine_.RunLater();
+  EXPECT_TRUE(Calls().empty());
+
+  engine_.OnDownloadRequested(main, "file:///app/other.pdf");
+  engine_.OnLoadFailed(main, {Kind::kMaybeDownload, 9, "aborted", "http://127.0.0.1:9/"});
+  engine_.RunLater();
+  EXPECT_EQ(Calls(), (std::vector<std::string>{grace, "navigate 1 " + error_page}));
+
+  bool frame_error_page = false;
+  engine_.OnFrameLoadFailed(main, {Kind::kMaybeDownload, 9, "aborted", "file:///app/frame.zip"},
+                            [&] { frame_error_page = true; });
+  engine_.OnDownloadRequested(main, "file:///app/frame.zip");
+  engine_.RunLater();
+  EXPECT_FALSE(frame_error_page);
+  engine_.OnFrameLoadFailed(main, {Kind::kMaybeDownload, 9, "aborted", "http://127.0.0.1:9/frame"},
+                            [&] { frame_error_page = true; });
+  engine_.RunLater();
+  EXPECT_TRUE(frame_error_page);
 }
 
 TEST_F(BrowserLifecycleTest, ABusyPageIsLeftAloneAndAnEndedOneReloadedWithTheCrashMessage) {

@@ -569,6 +569,29 @@ TEST_F(WebView2EngineTest, APopupThatHeldOnlyADownloadCloses) {
   EXPECT_FALSE(RecordHas("close 0"));
 }
 
+// A download never shows the error page: whether the runtime reports the
+// failed navigation before DownloadStarting (WebView2Feedback #4417) or
+// after, in the top document or in a frame. A real abort of that kind with
+// no download still gets it, once the grace has passed.
+TEST_F(WebView2EngineTest, ADownloadNeverShowsTheErrorPageWhateverComesFirst) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  Command("download 0 first.pdf 1 first");
+  EXPECT_NE(WaitRecord("download-path ").find("first.pdf"), std::string::npos);
+  EXPECT_TRUE(testsupport::DismissMessageBox("文件下载", 20000));
+  Command("frame 0 files");
+  Command("framedownload 0 1 inframe.zip 1 first");
+  EXPECT_TRUE(WaitLog("a download starts: http://127.0.0.1/files/inframe.zip"));
+  EXPECT_TRUE(testsupport::DismissMessageBox("文件下载", 20000));
+  Sleep(2500);  // past the grace
+  EXPECT_FALSE(RecordHas("navigate 0 " + ErrorPageUrl()));
+  EXPECT_FALSE(RecordHas("frame-script 0 1"));
+
+  Command("navfail 0 9 http://127.0.0.1:9/reset 0");  // CONNECTION_ABORTED, no download
+  EXPECT_EQ(WaitRecord("navigate 0 " + ErrorPageUrl()), "navigate 0 " + ErrorPageUrl());
+}
+
 // A page whose process ends at every start (the runtime raises the exit
 // again after each reload, as code-integrity blocks do): three reloads and
 // one notice, then the error page, once.

@@ -44,6 +44,16 @@ GLogWriterOutput WriteEngineLog(GLogLevelFlags level, const GLogField* fields, g
   return G_LOG_WRITER_HANDLED;
 }
 
+// A link that turned into a download interrupts the load, as another
+// navigation cancels it: the page stays, in a frame as in the window. A
+// server's error status is no failure here: its page shows.
+LoadFailure FailureOf(const GError* error, const char* uri) {
+  bool aborted = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                 g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  return LoadFailure{aborted ? LoadFailure::Kind::kAborted : LoadFailure::Kind::kFailed, error->code, error->message,
+                     uri ? uri : ""};
+}
+
 int KeyCodeOf(guint keyval) {
   switch (keyval) {
     case GDK_KEY_BackSpace: return kKeyBackspace;
@@ -306,6 +316,16 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
         new std::function<void()>(std::move(task)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   }
 
+  void PostToUiThreadLater(std::chrono::milliseconds delay, std::function<void()> task) override {
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
+        [](gpointer data) {
+          Guarded("PostToUiThreadLater", [&] { (*static_cast<std::function<void()>*>(data))(); });
+          return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(task)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
   void DeliverToPage(int browser, uint64_t document, const std::string& uid, const std::string& text) override {
     if (!UiThread::Check("DeliverToPage")) return;
     WebKitWebView* view = ViewOf(browser);
@@ -382,14 +402,9 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
 
   static gboolean OnViewLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
                                    WebKitEngine* self) {
-    // A link that turned into a download interrupts the load: the page
-    // stays. A server's error status is no failure here: its page shows.
-    bool aborted = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-                   g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
-    LoadFailure failure{aborted ? LoadFailure::Kind::kAborted : LoadFailure::Kind::kFailed, error->code,
-                        error->message, failing_uri ? failing_uri : ""};
+    LoadFailure failure = FailureOf(error, failing_uri);
     self->OnLoadFailed(self->IdOf(view), failure);
-    return aborted ? FALSE : TRUE;
+    return failure.kind == LoadFailure::Kind::kAborted ? FALSE : TRUE;
   }
 
   // WebKit reports load failures of the main frame only. A failed resource
@@ -405,7 +420,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     WebKitWebView* owner = self->ViewOf(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(failed), "qor-browser")));
     const gchar* uri = webkit_web_resource_get_uri(failed);
     if (!owner || !uri || g_strcmp0(uri, webkit_web_view_get_uri(owner)) == 0 ||
-        g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+        FailureOf(error, uri).kind == LoadFailure::Kind::kAborted)
       return;
     webkit_web_view_send_message_to_page(
         owner,

@@ -143,8 +143,7 @@ std::string StartFailureText(HRESULT result, const std::string& data_folder) {
   }
 }
 
-std::optional<LoadFailure> NavigationFailure(ICoreWebView2NavigationCompletedEventArgs* args, const std::string& uri,
-                                             bool download_started) {
+std::optional<LoadFailure> NavigationFailure(ICoreWebView2NavigationCompletedEventArgs* args, const std::string& uri) {
   BOOL success = TRUE;
   COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   args->get_IsSuccess(&success);
@@ -157,11 +156,13 @@ std::optional<LoadFailure> NavigationFailure(ICoreWebView2NavigationCompletedEve
   }
   LoadFailure failure{LoadFailure::Kind::kFailed, static_cast<int>(status), WebErrorText(status), uri};
   // CONNECTION_ABORTED after a response came (HTTP 200: window.stop() during
-  // the load) or after DownloadStarting: the page stays.
+  // the load): the page stays; without one, it may have become a download.
   bool answered = http_status >= 200 && http_status < 400;
-  if (status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED ||
-      (status == COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED && (download_started || answered))) {
+  bool aborted = status == COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
+  if (status == COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED || (aborted && answered)) {
     failure.kind = LoadFailure::Kind::kAborted;
+  } else if (aborted && http_status == 0) {
+    failure.kind = LoadFailure::Kind::kMaybeDownload;
   } else if (http_status >= 400 ||
              status == COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED ||
              status == COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED) {

@@ -72,11 +72,12 @@ std::string DocumentsFolder();
 std::string StartFailureText(HRESULT result, const std::string& data_folder);
 
 // What a completed navigation was, when it was not a success. A download
-// ends the navigation that started it as CONNECTION_ABORTED (WebView2Feedback
-// #2163); a server's error status (4xx, 5xx, the sign-in prompts) brings a
-// page of the server's own.
-std::optional<LoadFailure> NavigationFailure(ICoreWebView2NavigationCompletedEventArgs* args, const std::string& uri,
-                                             bool download_started);
+// ends the navigation that started it as CONNECTION_ABORTED with no HTTP
+// status (WebView2Feedback #2163, #5172), before or after DownloadStarting
+// (#4417): a possible download, which the life-cycle waits for; with a
+// status of 200 the page had come (window.stop()). A server's error status
+// (4xx, 5xx, the sign-in prompts) brings a page of the server's own.
+std::optional<LoadFailure> NavigationFailure(ICoreWebView2NavigationCompletedEventArgs* args, const std::string& uri);
 
 // How a page's process ended, for the log: "ended (crashed, exit code
 // 0xC0000428, module C:\...\x.dll)", with what the runtime tells of it.

@@ -41,6 +41,16 @@ void UiTaskQueue::Post(std::function<void()> task) {
   }
 }
 
+void UiTaskQueue::PostLater(unsigned delay_ms, std::function<void()> task) {
+  UINT_PTR id = next_timer_++;
+  if (!window_ || !SetTimer(window_, id, delay_ms, nullptr)) {
+    LOG(ERROR) << "【UiTaskQueue::PostLater】no timer (error " << GetLastError() << "): the task runs now";
+    Post(std::move(task));
+    return;
+  }
+  timed_[id] = std::move(task);
+}
+
 void UiTaskQueue::Wake() { PostMessageW(window_, WM_NULL, 0, 0); }
 
 LRESULT CALLBACK UiTaskQueue::WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -49,6 +59,15 @@ LRESULT CALLBACK UiTaskQueue::WindowProc(HWND window, UINT message, WPARAM wpara
                       reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
   }
   auto* self = reinterpret_cast<UiTaskQueue*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_TIMER && self) {
+    KillTimer(window, wparam);
+    auto found = self->timed_.find(wparam);
+    if (found == self->timed_.end()) return 0;
+    std::function<void()> task = std::move(found->second);
+    self->timed_.erase(found);
+    Guarded("PostToUiThreadLater", [&] { task(); });
+    return 0;
+  }
   if (message != kRunTasksMessage || !self) return DefWindowProcW(window, message, wparam, lparam);
   self->RunTasks();
   return 0;

@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 
 namespace Qor {
@@ -24,6 +25,8 @@ class UiTaskQueue {
 
   // Runs `task` on the UI thread, soon and in the order posted.
   void Post(std::function<void()> task);
+  // Runs `task` on the UI thread after `delay_ms`. UI thread only.
+  void PostLater(unsigned delay_ms, std::function<void()> task);
   // Wakes the UI thread's message loop without a task.
   void Wake();
 
@@ -35,6 +38,8 @@ class UiTaskQueue {
   std::mutex lock_;
   std::deque<std::function<void()>> queue_;  // under lock_
   bool wake_pending_ = false;                // under lock_
+  std::map<UINT_PTR, std::function<void()>> timed_;  // by timer id; UI thread only
+  UINT_PTR next_timer_ = 1;
 };
 
 }  // namespace Adapter

@@ -143,7 +143,6 @@ class WebView2Engine : public BrowserEngine {
     FrameDocuments documents;  // those that sent a message, by frame
     std::map<uint64_t, std::string> navigations;  // id -> address, while it runs
     std::map<int, std::string> frame_addresses;   // an iframe's latest navigation
-    bool download_started = false;                // since the last completed navigation
     bool nested_frames_logged = false;            // the runtime cannot report them: said once
   };
 
@@ -156,6 +155,9 @@ class WebView2Engine : public BrowserEngine {
 
   void PostToUiThread(std::function<void()> task) override {
     if (tasks_) tasks_->Post(std::move(task));
+  }
+  void PostToUiThreadLater(std::chrono::milliseconds delay, std::function<void()> task) override {
+    if (tasks_) tasks_->PostLater(static_cast<unsigned>(delay.count()), std::move(task));
   }
 
   void DeliverToPage(int id, uint64_t document, const std::string& uid, const std::string& text) override {
@@ -616,9 +618,8 @@ class WebView2Engine : public BrowserEngine {
     args->get_NavigationId(&navigation);
     std::string uri = browser.navigations[navigation];
     browser.navigations.erase(navigation);
-    bool download_started = std::exchange(browser.download_started, false);
     OnPageProcess(id, PageProcessEvent::kResponsive, uri);
-    if (std::optional<LoadFailure> failure = NavigationFailure(args, uri, download_started)) {
+    if (std::optional<LoadFailure> failure = NavigationFailure(args, uri)) {
       OnLoadFailed(id, *failure);
     } else {
       OnLoadFinished(id, uri);
@@ -631,10 +632,16 @@ class WebView2Engine : public BrowserEngine {
     if (found == browsers_.end()) return;
     auto iframe = found->second.frames.find(frame);
     if (iframe == found->second.frames.end()) return;
-    std::optional<LoadFailure> failure = NavigationFailure(args, found->second.frame_addresses[frame], false);
-    if (!failure || !OnFrameLoadFailed(*failure)) return;
-    std::string script = FrameErrorPageScript(failure->url, ErrorPageUrl(), ErrorPageHtml());
-    iframe->second->ExecuteScript(platform::Utf8ToWide(script).c_str(), nullptr);
+    std::optional<LoadFailure> failure = NavigationFailure(args, found->second.frame_addresses[frame]);
+    if (!failure) return;
+    OnFrameLoadFailed(id, *failure, [this, id, frame, url = failure->url] {
+      auto browser = browsers_.find(id);
+      if (browser == browsers_.end()) return;
+      auto iframe = browser->second.frames.find(frame);
+      if (iframe == browser->second.frames.end()) return;
+      std::string script = FrameErrorPageScript(url, ErrorPageUrl(), ErrorPageHtml());
+      iframe->second->ExecuteScript(platform::Utf8ToWide(script).c_str(), nullptr);
+    });
   }
 
   // loaderror.html's text, at most 1 MiB of it.
@@ -778,8 +785,6 @@ class WebView2Engine : public BrowserEngine {
   // would overwrite a file of the suggested one); "下载完成！" or "下载失败！"
   // when they end.
   void OnDownloadStarting(int id, ICoreWebView2DownloadStartingEventArgs* args) {
-    auto found = browsers_.find(id);
-    if (found != browsers_.end()) found->second.download_started = true;
     ComPtr<ICoreWebView2DownloadOperation> download;
     SdkString address;
     if (FAILED(args->get_DownloadOperation(download.GetAddressOf())) || !download ||

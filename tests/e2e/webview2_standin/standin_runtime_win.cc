@@ -16,8 +16,9 @@
 //   framenav <view> <frame> <uri>            an iframe goes to another document
 //   failnext <view>                          the next controller cannot be made
 //   key <view> <virtual key>                 a key goes down
-//   download <view> <file name> [<gesture>]  a link's response is a download
-//   framedownload <view> <frame> <file name> [<gesture>]  an iframe's is
+//   download <view> <file name> [<gesture> [first]]  a link's response is a download
+//   framedownload <view> <frame> <file name> [<gesture> [first]]  an iframe's is
+//                                            ("first": its navigation fails before DownloadStarting)
 //   crash <view> <kind>                      a process fails
 //   close <view>                             the page asks to close its window
 //   title <view> <text>                      the document's title changes
@@ -31,9 +32,10 @@
 //   CreateCoreWebView2Controller, the environment);
 // - Navigate refuses an address without a scheme with E_INVALIDARG ("the
 //   URI ... must be absolute"), and no navigation event follows;
-// - a link whose response is a download raises DownloadStarting and then
-//   ends its navigation with IsSuccess FALSE, CONNECTION_ABORTED and HTTP
-//   status 0 (WebView2Feedback #2163, #5172); the result path is overwritten
+// - a link whose response is a download raises DownloadStarting and ends
+//   its navigation with IsSuccess FALSE, CONNECTION_ABORTED and HTTP status
+//   0 (WebView2Feedback #2163, #5172), the failure sometimes first (#4417),
+//   in the top document and in an iframe alike; the result path is overwritten
 //   if a file is there ("the file will be overwritten");
 // - a server's 4xx/5xx answer completes its navigation with IsSuccess FALSE
 //   and HttpStatusCode set (ICoreWebView2NavigationCompletedEventArgs2);
@@ -611,16 +613,24 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
       // "download <view> <file name> [<gesture>]": a link of the top
       // document; "framedownload <view> <frame> <file name> [<gesture>]":
       // an iframe's. The view raises DownloadStarting either way.
+      // "... <gesture> first": the failed navigation comes before
+      // DownloadStarting, as the runtime sometimes reports it (#4417).
       int frame = 0, gesture = 0;
+      std::string order;
       if (verb == "framedownload") words >> frame;
-      words >> rest >> gesture;
+      words >> rest >> gesture >> order;
       std::string uri = "http://127.0.0.1/files/" + rest;
       ComPtr<::Download> download;
       download.Attach(new ::Download(uri));
       ComPtr<DownloadArgs> args;
       args.Attach(new DownloadArgs("C:\\users\\Public\\Downloads\\" + rest, download.Get()));
-      auto starting = [this, args] {
-        if (download_) download_->Invoke(this, args.Get());
+      ComPtr<WebView> self(this);
+      auto raise = [self, args] {
+        if (self->download_) self->download_->Invoke(self.Get(), args.Get());
+      };
+      bool later = order == "first";
+      auto starting = [raise, later] {
+        if (!later) raise();
       };
       if (frame != 0) {
         if (frame <= static_cast<int>(frames_.size())) frames_[frame - 1]->Download(uri, gesture != 0, starting);
@@ -634,7 +644,14 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
         RaiseCompleted(false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, id, 0);
         source_ = page;
       }
-      if (!args->cancelled()) Later([download] { download->Complete(); });
+      if (later) {
+        Later([raise, args, download] {
+          raise();
+          if (!args->cancelled()) Later([download] { download->Complete(); });
+        });
+      } else if (!args->cancelled()) {
+        Later([download] { download->Complete(); });
+      }
     } else if (verb == "crash") {
       // "crash <kind> [<reason> <exit code> <module>]"
       int kind, reason = 0;
