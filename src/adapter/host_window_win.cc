@@ -153,5 +153,40 @@ HWND CreateHostWindow(HWND parent, HostWindowEvents events) {
                          client.bottom, parent, nullptr, instance, new HostWindowEvents(std::move(events)));
 }
 
+namespace {
+
+// What a window in full screen gets back.
+struct Windowed {
+  LONG_PTR style;
+  WINDOWPLACEMENT placement;
+};
+constexpr wchar_t kWindowedProperty[] = L"QorWindowed";
+
+}  // namespace
+
+void SetFullScreen(HWND window, bool full_screen) {
+  auto* windowed = static_cast<Windowed*>(GetPropW(window, kWindowedProperty));
+  if (full_screen && !windowed) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+    windowed = new Windowed{GetWindowLongPtrW(window, GWL_STYLE), {}};
+    windowed->placement.length = sizeof(WINDOWPLACEMENT);
+    GetWindowPlacement(window, &windowed->placement);
+    SetPropW(window, kWindowedProperty, windowed);
+    SetWindowLongPtrW(window, GWL_STYLE, (windowed->style & ~WS_OVERLAPPEDWINDOW) | WS_POPUP);
+    const RECT& screen = monitor.rcMonitor;
+    SetWindowPos(window, HWND_TOP, screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top,
+                 SWP_FRAMECHANGED | SWP_NOOWNERZORDER);
+  } else if (!full_screen && windowed) {
+    RemovePropW(window, kWindowedProperty);
+    SetWindowLongPtrW(window, GWL_STYLE, windowed->style);
+    SetWindowPlacement(window, &windowed->placement);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+    delete windowed;
+  }
+}
+
 }  // namespace Adapter
 }  // namespace Qor

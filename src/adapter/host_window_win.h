@@ -37,6 +37,11 @@ struct PopupWindowEvents {
 };
 HWND CreatePopupWindow(PopupWindowEvents events);
 
+// A page's full-screen element fills the screen: `window` (a top-level
+// window) covers its monitor without a frame, and gets its frame, place and
+// size back when the element leaves full screen.
+void SetFullScreen(HWND window, bool full_screen);
+
 }  // namespace Adapter
 }  // namespace Qor
 

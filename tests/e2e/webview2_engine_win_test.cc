@@ -188,7 +188,8 @@ TEST_F(WebView2EngineTest, StartsTheRuntimeAsTheSettingsSayAndShowsTheHomePage) 
   EXPECT_NE(script.find("\\\"name\\\":\\\"demo\\\""), std::string::npos) << script;
   EXPECT_NE(script.find(Qor::Adapter::ScriptString(dir_.path())), std::string::npos) << script;
   for (const char* setting : {"setting AreDefaultContextMenusEnabled 0", "setting AreDevToolsEnabled 0",
-                              "setting AreHostObjectsAllowed 0", "setting AreBrowserAcceleratorKeysEnabled 0"}) {
+                              "setting AreHostObjectsAllowed 0", "setting AreBrowserAcceleratorKeysEnabled 0",
+                              "setting IsZoomControlEnabled 0"}) {
     EXPECT_TRUE(RecordHas(setting)) << setting;
   }
   // The page gets the keys back when the window is activated again.
@@ -590,6 +591,29 @@ TEST_F(WebView2EngineTest, ADownloadNeverShowsTheErrorPageWhateverComesFirst) {
 
   Command("navfail 0 9 http://127.0.0.1:9/reset 0");  // CONNECTION_ABORTED, no download
   EXPECT_EQ(WaitRecord("navigate 0 " + ErrorPageUrl()), "navigate 0 " + ErrorPageUrl());
+}
+
+// A full-screen element: the runtime fills only the view with it; the
+// window then covers its monitor without a frame, as on Linux, and gets
+// its frame and size back when the element leaves.
+TEST_F(WebView2EngineTest, AFullScreenElementFillsTheScreen) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  HWND window = FindWindowW(L"SHELL", nullptr);
+  ASSERT_NE(window, nullptr);
+  RECT before{}, during{}, after{};
+  GetWindowRect(window, &before);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  Command("fullscreen 0 1");
+  for (int i = 0; i < 50 && !EqualRect(&during, &monitor.rcMonitor); ++i, Sleep(100)) GetWindowRect(window, &during);
+  EXPECT_TRUE(EqualRect(&during, &monitor.rcMonitor)) << during.right - during.left << "x" << during.bottom - during.top;
+  EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE) & WS_CAPTION, 0) << "no frame in full screen";
+  Command("fullscreen 0 0");
+  for (int i = 0; i < 50 && !EqualRect(&after, &before); ++i, Sleep(100)) GetWindowRect(window, &after);
+  EXPECT_TRUE(EqualRect(&after, &before));
 }
 
 // A page whose process ends at every start (the runtime raises the exit

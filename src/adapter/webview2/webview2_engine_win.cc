@@ -243,6 +243,8 @@ class WebView2Engine : public BrowserEngine {
       settings->put_AreHostObjectsAllowed(FALSE);
       settings->put_IsStatusBarEnabled(FALSE);
       settings->put_IsBuiltInErrorPageEnabled(FALSE);
+      // Ctrl+wheel and Ctrl+plus do not zoom the page, as on Linux.
+      settings->put_IsZoomControlEnabled(FALSE);
       // F5, Ctrl+R and the like: the page keeps its keys, the browser none.
       ComPtr<ICoreWebView2Settings3> more;
       if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2Settings3, settings, more))) more->put_AreBrowserAcceleratorKeysEnabled(FALSE);
@@ -278,6 +280,19 @@ class WebView2Engine : public BrowserEngine {
         QOR_WV2_HANDLER(ICoreWebView2NavigationCompletedEventHandler, "OnNavigationCompleted",
                         [this, id](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
                           OnNavigationCompleted(id, args);
+                          return S_OK;
+                        }),
+        &token);
+    // A full-screen element fills the view only: its window fills the
+    // screen, as WebKitGTK does by itself.
+    view->add_ContainsFullScreenElementChanged(
+        QOR_WV2_HANDLER(ICoreWebView2ContainsFullScreenElementChangedEventHandler, "OnFullScreenChanged",
+                        [this, id](ICoreWebView2* sender, IUnknown*) {
+                          BOOL full_screen = FALSE;
+                          sender->get_ContainsFullScreenElement(&full_screen);
+                          auto found = browsers_.find(id);
+                          if (found == browsers_.end()) return S_OK;
+                          SetFullScreen(found->second.window ? found->second.window : main_window_, full_screen);
                           return S_OK;
                         }),
         &token);

@@ -22,6 +22,7 @@
 //   crash <view> <kind>                      a process fails
 //   close <view>                             the page asks to close its window
 //   title <view> <text>                      the document's title changes
+//   fullscreen <view> <0|1>                  an element enters or leaves full screen
 // QOR_STANDIN_ENVIRONMENT_RESULT (hexadecimal) makes the environment's
 // creation complete with that error instead.
 //
@@ -121,6 +122,7 @@ class Settings final : public Object<StubICoreWebView2Settings3, &IID_ICoreWebVi
   HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL v) override { return Put("AreDevToolsEnabled", v); }
   HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL v) override { return Put("AreHostObjectsAllowed", v); }
   HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL v) override { return Put("IsStatusBarEnabled", v); }
+  HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL v) override { return Put("IsZoomControlEnabled", v); }
   HRESULT STDMETHODCALLTYPE put_IsBuiltInErrorPageEnabled(BOOL v) override {
     return Put("IsBuiltInErrorPageEnabled", v);
   }
@@ -496,6 +498,9 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return *uri = Allocated(Wide(source_)), S_OK; }
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* full_screen) override {
+    return *full_screen = full_screen_, S_OK;
+  }
   HRESULT STDMETHODCALLTYPE Reload() override { return Record("reload " + std::to_string(number_)), S_OK; }
   HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override { return Record("devtools " + std::to_string(number_)), S_OK; }
   HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* title) override { return *title = Allocated(Wide(title_)), S_OK; }
@@ -520,6 +525,8 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
   QOR_STANDIN_EVENT(DocumentTitleChanged, ICoreWebView2DocumentTitleChangedEventHandler, title_changed_)
   QOR_STANDIN_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler, frame_created_)
   QOR_STANDIN_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, download_)
+  QOR_STANDIN_EVENT(ContainsFullScreenElementChanged, ICoreWebView2ContainsFullScreenElementChangedEventHandler,
+                    full_screen_changed_)
   QOR_STANDIN_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, content_loading_)
   QOR_STANDIN_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, permission_)
 #undef QOR_STANDIN_EVENT
@@ -673,6 +680,11 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
       args->get_SavesInProfile(&saves);
       Record("permission " + std::to_string(kind) + " " + rest + " state=" + std::to_string(state) +
              " saves=" + (saves ? "1" : "0"));
+    } else if (verb == "fullscreen") {
+      // "fullscreen <view> <0|1>": an element enters or leaves full screen;
+      // the runtime only resizes it to the view (ContainsFullScreenElement).
+      words >> full_screen_;
+      if (full_screen_changed_) full_screen_changed_->Invoke(this, nullptr);
     } else if (verb == "close") {
       if (close_) close_->Invoke(this, nullptr);
     } else if (verb == "title") {
@@ -699,6 +711,8 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
   ComPtr<ICoreWebView2DownloadStartingEventHandler> download_;
   ComPtr<ICoreWebView2ContentLoadingEventHandler> content_loading_;
   ComPtr<ICoreWebView2PermissionRequestedEventHandler> permission_;
+  ComPtr<ICoreWebView2ContainsFullScreenElementChangedEventHandler> full_screen_changed_;
+  BOOL full_screen_ = FALSE;
 };
 
 class Controller final : public Object<StubICoreWebView2Controller, &IID_ICoreWebView2Controller> {
