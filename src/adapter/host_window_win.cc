@@ -97,6 +97,12 @@ LRESULT CALLBACK PopupWindowProc(HWND window, UINT message, WPARAM wparam, LPARA
       case WM_MOVE:
         if (events && events->moved_or_activated) events->moved_or_activated(window, false);
         break;
+      case WM_DPICHANGED: {
+        const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+      }
       case WM_ACTIVATE: {
         // DefWindowProc gives an activated window the focus itself: the
         // page takes it after that, or it would get no keys until clicked.

@@ -33,6 +33,10 @@ enum class ShowMode { kFullScreen, kMaximized, kCentered };
 ShowMode ChooseShowMode(const std::string& full_screen, const std::string& window_maximize);
 
 // Platform half, in main_window_<platform>.cc.
+// PerMonitorDpi=1: the windows follow each monitor's scale (Windows'
+// per-monitor awareness, before any window is made). Without it, and on
+// Linux, where GTK scales by itself, the system's default holds.
+void UsePerMonitorDpi(const std::string& per_monitor_dpi);
 int RegisterMainWindowClass(void* instance);
 // 1 when the window exists, 0 when it could not be made.
 int CreateMainWindow(void* instance, int show_command);

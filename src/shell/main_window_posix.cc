@@ -78,6 +78,8 @@ GdkRectangle PrimaryArea(bool work_area) {
 
 }  // namespace
 
+void UsePerMonitorDpi(const std::string&) {}
+
 int RegisterMainWindowClass(void*) {
   SetWindowClassNames();  // the engine may have opened the display already
   return gtk_init_check(nullptr, nullptr) ? 1 : 0;

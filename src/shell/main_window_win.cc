@@ -49,6 +49,13 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
         EndRun();
       }
       return 0;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another scale: the size Windows suggests for it.
+      const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
     case WM_SIZE:
       if (wparam == SIZE_MINIMIZED) return 0;
       if (HWND host = static_cast<HWND>(Qor::Adapter::HostWindow())) PostMessageW(host, WM_SIZE, 0, 0);
@@ -98,6 +105,36 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM
 }
 
 }  // namespace
+
+void UsePerMonitorDpi(const std::string& per_monitor_dpi) {
+  if (per_monitor_dpi != "1") return;
+  // Windows 10 1703 and later; looked up, as the build targets Windows 7.
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  using SetContext = BOOL(WINAPI*)(HANDLE);
+  using GetContext = HANDLE(WINAPI*)();
+  using GetAwareness = int(WINAPI*)(HANDLE);
+  auto set = reinterpret_cast<SetContext>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+  auto current = reinterpret_cast<GetContext>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+  auto awareness_of = reinterpret_cast<GetAwareness>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+  // Version 2 scales the frame and the dialogs too; a system without it
+  // (Windows 10 before 1703, Wine) gets the first version. Refused when the
+  // process has its awareness already (from a manifest, say): what counts
+  // is the one it has.
+  const HANDLE kPerMonitorAwareV2 = reinterpret_cast<HANDLE>(-4);  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+  const HANDLE kPerMonitorAware = reinterpret_cast<HANDLE>(-3);    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE
+  constexpr int kPerMonitor = 2;                                    // DPI_AWARENESS_PER_MONITOR_AWARE
+  bool set_now = set && (set(kPerMonitorAwareV2) || set(kPerMonitorAware));
+  DWORD error = set_now ? 0 : GetLastError();
+  if (set_now || (current && awareness_of && awareness_of(current()) == kPerMonitor)) {
+    LOG(INFO) << "【shell::UsePerMonitorDpi】the windows follow each monitor's scale";
+  } else {
+    LOG(WARNING) << "【shell::UsePerMonitorDpi】PerMonitorDpi=1, but this Windows cannot follow each monitor's scale "
+                 << "(error " << error << "): the system scales the windows";
+  }
+}
 
 int RegisterMainWindowClass(void* instance) {
   HINSTANCE module = static_cast<HINSTANCE>(instance);

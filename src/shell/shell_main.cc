@@ -43,6 +43,7 @@ int RunShell(void* instance, int show_command) {
   ReportSettingsProblems();
   const ShellSettings& settings = Settings();
   ChooseProgramTexts(settings.Language());
+  UsePerMonitorDpi(settings.PerMonitorDpi());
   std::string exe_dir = platform::ExecutableDir();
   RunUpdateCheck(exe_dir, settings.AutoUpgrade());
   RunTempCleanup(exe_dir, settings.ClearTemp());

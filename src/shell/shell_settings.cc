@@ -57,6 +57,7 @@ const std::array<SettingEntry, kSettingCount> kSettingTable = {{
     {"ShellConfig", "BridgeOrigins", ""},
     {"ShellConfig", "LogPageErrors", "1"},
     {"ShellConfig", "Language", ""},
+    {"ShellConfig", "PerMonitorDpi", "0"},
 }};
 
 ShellSettings ShellSettings::Load(const std::string& ini_path, const std::string& exe_dir) {

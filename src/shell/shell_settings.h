@@ -20,6 +20,7 @@ enum SettingField : size_t {
   kBridgeOrigins,  // ours: which page origins get the bridge (empty: the home page's)
   kLogPageErrors,  // ours: "0" keeps the pages' console errors out of the log
   kLanguage,       // ours: the program's own texts: "" the design's, "en", "auto"
+  kPerMonitorDpi,  // ours: "1" draws sharp on every monitor's scale (Windows)
   kSettingCount
 };
 
@@ -60,6 +61,7 @@ class ShellSettings {
   std::string BridgeOrigins() const { return fields_[kBridgeOrigins]; }
   std::string LogPageErrors() const { return fields_[kLogPageErrors]; }
   std::string Language() const { return fields_[kLanguage]; }
+  std::string PerMonitorDpi() const { return fields_[kPerMonitorDpi]; }
 
   // The window size as integers; a value without a leading number gives the default.
   int WindowWidthPixels() const;

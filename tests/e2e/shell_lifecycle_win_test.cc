@@ -21,10 +21,11 @@ namespace fs = std::filesystem;
 class ShellLifecycleTest : public testing::Test {
  protected:
   void Install(const std::string& settings) {
-    fs::copy_file(fs::u8path(base2::JoinPath(QOR_PROGRAM_DIR, "shell.exe")), fs::u8path(dir_.Child("shell.exe")));
+    const auto again = fs::copy_options::overwrite_existing;
+    fs::copy_file(fs::u8path(base2::JoinPath(QOR_PROGRAM_DIR, "shell.exe")), fs::u8path(dir_.Child("shell.exe")), again);
 #ifdef QOR_STANDIN_LOADER
     // The browser engine's runtime does not run here: a stand-in takes its place.
-    fs::copy_file(fs::u8path(QOR_STANDIN_LOADER), fs::u8path(dir_.Child("WebView2Loader.dll")));
+    fs::copy_file(fs::u8path(QOR_STANDIN_LOADER), fs::u8path(dir_.Child("WebView2Loader.dll")), again);
 #endif
     testsupport::WriteFile(dir_.Child("shell.ini"), "[ShellConfig]\r\nWindowMaximize=0\r\n" + settings);
   }
@@ -106,6 +107,38 @@ TEST_F(ShellLifecycleTest, TheCloseQuestionInEnglish) {
   PostMessageW(window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(testsupport::DismissMessageBox("Close", 20000));
   EXPECT_EQ(WaitExit(), 0u);
+}
+
+// PerMonitorDpi=1 makes the windows follow each monitor's scale, and says
+// so; without it the program leaves the system's default alone. (Wine's
+// default is not Windows', so only the key's effect is compared.)
+TEST_F(ShellLifecycleTest, PerMonitorDpiIsAKeyAway) {
+  using GetContext = HANDLE(WINAPI*)(HWND);
+  using GetAwareness = int(WINAPI*)(HANDLE);
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  auto context_of = reinterpret_cast<GetContext>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+  auto awareness_of = reinterpret_cast<GetAwareness>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+  if (!context_of || !awareness_of) GTEST_SKIP() << "this system keeps no awareness per window";
+  constexpr int kPerMonitor = 2;  // DPI_AWARENESS_PER_MONITOR_AWARE
+  fs::create_directories(fs::u8path(dir_.Child("logs")));
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on ? "PerMonitorDpi=1" : "without the key");
+    Install(on ? "PerMonitorDpi=1\r\n" : "");
+    ASSERT_TRUE(Start());
+    HWND window = FindShellWindow();
+    ASSERT_NE(window, nullptr);
+    if (on) {
+      EXPECT_EQ(awareness_of(context_of(window)), kPerMonitor);
+    }
+    process_.End();
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(fs::u8path(dir_.Child("logs")))) {
+      log += testsupport::ReadFile(entry.path().u8string());
+    }
+    EXPECT_EQ(log.find("the windows follow each monitor's scale") != std::string::npos, on) << log;
+  }
 }
 
 TEST_F(ShellLifecycleTest, NoBorderAndFullScreenFrames) {
