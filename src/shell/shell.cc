@@ -72,7 +72,32 @@ void RunUpdateCheck(const std::string& exe_dir, const std::string& auto_upgrade)
 
 void RunTempCleanup(const std::string& exe_dir, const std::string& clear_temp) {
   if (clear_temp != "1" || !platform::ClaimFirstCopy() || platform::InstanceCount() != 0) return;
-  ShellUtils::GetInstance().DeleteDirectory(platform::Utf8ToSystem(base2::JoinPath(exe_dir, "temp")));
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path folder = fs::u8path(exe_dir);
+  const fs::path temp = folder / "temp";
+  // Leftovers of earlier clean-ups that could not finish.
+  constexpr char kAside[] = "temp.cleared-";
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    std::string name = entry.path().filename().u8string();
+    if (name.rfind(kAside, 0) == 0) ShellUtils::GetInstance().DeleteDirectory(platform::Utf8ToSystem(entry.path().u8string()));
+  }
+  if (!fs::exists(fs::symlink_status(temp, error))) {
+    ShellUtils::GetInstance().DeleteDirectory(platform::Utf8ToSystem(temp.u8string()));  // one line says so
+    return;
+  }
+  // Moved aside whole first: a browser of an earlier run that is still
+  // closing holds its profile's files open, which makes Windows refuse the
+  // move; deleting file by file would leave that profile half gone.
+  fs::path aside = folder / (kAside + std::to_string(platform::CurrentProcessId()));
+  fs::rename(temp, aside, error);
+  if (error) {
+    LOG(WARNING) << "【shell::RunTempCleanup】the temp folder is in use (a browser of an earlier run may still be "
+                    "closing): kept whole, "
+                 << error.message();
+    return;
+  }
+  ShellUtils::GetInstance().DeleteDirectory(platform::Utf8ToSystem(aside.u8string()));
 }
 
 }  // namespace shell

@@ -156,6 +156,29 @@ TEST_F(DeleteDirectoryTest, UndeletableFileKeepsEveryFolderAboveIt) {
   EXPECT_NE(log.find("temp//a//b\n"), std::string::npos) << log;
 }
 
+// A profile still held by a browser of an earlier run (Windows refuses to
+// move a folder with a file open inside) is kept whole, never half deleted;
+// where the system lets it go (Linux), it goes whole, and what cannot be
+// deleted is left aside, out of the next run's way, for the next clean-up.
+TEST_F(DeleteDirectoryTest, ClearTempNeverLeavesAHalfDeletedProfile) {
+  std::string held = Make("temp/cache/EBWebView/lockfile");
+  std::string other = Make("temp/cache/EBWebView/Default/Preferences");
+  auto hold = testsupport::HoldUndeletable(held);
+  if (!hold) GTEST_SKIP() << "this machine lets the test delete every file";
+  RunTempCleanup(dir_.path(), "1");
+  bool kept = fs::exists(fs::u8path(dir_.Child("temp")));
+  if (kept) {
+    EXPECT_TRUE(fs::exists(fs::u8path(held)));
+    EXPECT_TRUE(fs::exists(fs::u8path(other))) << "half deleted";
+    EXPECT_TRUE(log_.Contains("the temp folder is in use")) << log_.Contents();
+  }
+  hold.reset();
+  RunTempCleanup(dir_.path(), "1");  // the next start: nothing left anywhere
+  EXPECT_FALSE(fs::exists(fs::u8path(dir_.Child("temp"))));
+  for (const auto& entry : fs::directory_iterator(fs::u8path(dir_.path())))
+    EXPECT_NE(entry.path().filename().u8string().rfind("temp.cleared-", 0), 0u) << entry.path().u8string();
+}
+
 TEST_F(DeleteDirectoryTest, MissingFolderGivesOneLine) {
   EXPECT_EQ(DeleteDirectory(platform::Utf8ToSystem(dir_.Child("absent"))), 0);
   EXPECT_EQ(Count(log_.Contents(), "【shell::DeleteDirectory】异常，目录："), 1u);
