@@ -423,10 +423,29 @@ TEST_F(WebView2EngineTest, APopupThatCannotBeMadeIsHandled) {
   Start();
   WaitRecord("navigate 0");
   Command("failnext 0");
+  Command("update 0");  // and the new environment's controller fails too
   Command("newwindow 0 " + PageUrl());
   EXPECT_EQ(WaitRecord("new-window-handled"), "new-window-handled 1");
   EXPECT_FALSE(WaitRecord("new-window-deferral-complete").empty());
   EXPECT_FALSE(RecordHas("new-window-set"));
+}
+
+// The runtime updated while the program ran: the environment in use makes
+// no window any more, a new one does; it is made once, and later windows
+// use it.
+TEST_F(WebView2EngineTest, APopupAfterARuntimeUpdateGetsANewEnvironment) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  Command("update 0");
+  Command("newwindow 0 " + PageUrl());
+  EXPECT_FALSE(WaitRecord("controller-failed outdated environment 1").empty());
+  EXPECT_EQ(WaitRecord("controller 1"), "controller 1 in QorAdapterPopup");
+  EXPECT_EQ(WaitRecord("new-window-set"), "new-window-set 1");
+  EXPECT_TRUE(WaitLog("a new environment is made (the runtime may have been updated)"));
+  Command("newwindow 0 " + PageUrl());
+  EXPECT_EQ(WaitRecord("controller 2"), "controller 2 in QorAdapterPopup");
+  EXPECT_FALSE(RecordHas("controller-failed outdated environment 2"));
 }
 
 // Each cause the runtime reports at start gets its own message, or none

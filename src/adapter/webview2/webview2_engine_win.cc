@@ -683,24 +683,60 @@ class WebView2Engine : public BrowserEngine {
     events.moved_or_activated = [this](HWND window, bool activated) { OnWindowMovedOrActivated(window, activated); };
     events.destroyed = [this](HWND window) { OnPopupGone(window); };
     HWND window = CreatePopupWindow(std::move(events));
+    MakePopup(window, args, deferral.Get(), true);
+  }
+
+  // The pop-up's browser in `window`. When the environment in use cannot
+  // make one any more (the runtime was updated while the program ran), a
+  // new environment can: one is made, once, and later pop-ups use it.
+  void MakePopup(HWND window, ICoreWebView2NewWindowRequestedEventArgs* args, ICoreWebView2Deferral* deferral,
+                 bool may_renew) {
     ComPtr<ICoreWebView2NewWindowRequestedEventArgs> kept(args);
+    ComPtr<ICoreWebView2Deferral> kept_deferral(deferral);
     HRESULT started = environment_->CreateCoreWebView2Controller(
         window, QOR_WV2_HANDLER(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, "OnPopupControllerCreated",
-                                [this, window, kept, deferral](HRESULT made, ICoreWebView2Controller* controller) {
+                                [this, window, kept, kept_deferral, may_renew](HRESULT made,
+                                                                               ICoreWebView2Controller* controller) {
                                   if (FAILED(made) || !controller || !IsWindow(window)) {
-                                    RefusePopup(window, kept.Get(), deferral.Get(), made);
+                                    if (may_renew && IsWindow(window) && RenewEnvironment(window, kept, kept_deferral, made))
+                                      return S_OK;
+                                    RefusePopup(window, kept.Get(), kept_deferral.Get(), made);
                                     return S_OK;
                                   }
-                                  SetUp(controller, window, [this, window, kept, deferral](int id) {
+                                  SetUp(controller, window, [this, window, kept, kept_deferral](int id) {
                                     FitPopup(window);
                                     kept->put_NewWindow(browsers_[id].view.Get());
                                     kept->put_Handled(TRUE);
                                     ShowWindow(window, SW_SHOW);
-                                    if (deferral) deferral->Complete();
+                                    if (kept_deferral) kept_deferral->Complete();
                                   });
                                   return S_OK;
                                 }));
-    if (FAILED(started)) RefusePopup(window, kept.Get(), deferral.Get(), started);
+    if (FAILED(started)) RefusePopup(window, kept.Get(), kept_deferral.Get(), started);
+  }
+
+  // A new environment with the first one's settings, then the pop-up on it;
+  // false when none could be started.
+  bool RenewEnvironment(HWND window, ComPtr<ICoreWebView2NewWindowRequestedEventArgs> args,
+                        ComPtr<ICoreWebView2Deferral> deferral, HRESULT why) {
+    LOG(WARNING) << "【WebView2Engine::OnNewWindowRequested】the runtime in use made no window (0x" << std::hex
+                 << static_cast<unsigned long>(why) << std::dec
+                 << "): a new environment is made (the runtime may have been updated)";
+    auto options = MakeOwned(new EnvironmentOptions(BrowserArguments(settings_), platform::Utf8ToWide(settings_.locale)));
+    std::wstring cache = platform::Utf8ToWide(settings_.cache_dir);
+    HRESULT created = create_environment_(
+        nullptr, cache.c_str(), options.Get(),
+        QOR_WV2_HANDLER(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, "OnEnvironmentRenewed",
+                        [this, window, args, deferral](HRESULT result, ICoreWebView2Environment* environment) {
+                          if (FAILED(result) || !environment || !IsWindow(window)) {
+                            RefusePopup(window, args.Get(), deferral.Get(), FAILED(result) ? result : E_FAIL);
+                            return S_OK;
+                          }
+                          environment_ = environment;
+                          MakePopup(window, args.Get(), deferral.Get(), false);
+                          return S_OK;
+                        }));
+    return SUCCEEDED(created);
   }
 
   // A pop-up that cannot be made: Handled with no new window, so that the

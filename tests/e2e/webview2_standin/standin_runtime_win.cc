@@ -15,6 +15,7 @@
 //   navigate <view> <uri>                    the page goes to another document
 //   framenav <view> <frame> <uri>            an iframe goes to another document
 //   failnext <view>                          the next controller cannot be made
+//   update <view>                            the runtime is updated: environments made so far make no controller
 //   key <view> <virtual key>                 a key goes down
 //   download <view> <file name> [<gesture> [first]]  a link's response is a download
 //   framedownload <view> <frame> <file name> [<gesture> [first]]  an iframe's is
@@ -443,6 +444,12 @@ void Frame::AddChild(FrameCreatedArgs* args) {
 class WebView;
 std::vector<ComPtr<WebView>> g_views;
 bool g_fail_next_controller = false;
+// Environments made so far, and how many of them a runtime update left
+// behind: those make no controller any more; a new one does
+// (CreateCoreWebView2Controller's remarks; the failure's code is not
+// documented, the stand-in answers E_FAIL).
+int g_environments = 0;
+int g_outdated_environments = 0;
 
 class NewWindowArgs final
     : public Object<StubICoreWebView2NewWindowRequestedEventArgs, &IID_ICoreWebView2NewWindowRequestedEventArgs> {
@@ -607,6 +614,8 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
       if (frame >= 1 && frame <= static_cast<int>(frames_.size())) frames_[frame - 1]->Go(rest);
     } else if (verb == "failnext") {
       g_fail_next_controller = true;
+    } else if (verb == "update") {
+      g_outdated_environments = g_environments;
     } else if (verb == "key") {
       UINT key;
       words >> key;
@@ -759,10 +768,17 @@ class Controller final : public Object<StubICoreWebView2Controller, &IID_ICoreWe
 
 class Environment final : public Object<StubICoreWebView2Environment, &IID_ICoreWebView2Environment> {
  public:
+  Environment() : number_(++g_environments) {}
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> kept(handler);
-    Later([parent, kept] {
+    int number = number_;
+    Later([parent, kept, number] {
+      if (number <= g_outdated_environments) {
+        Record("controller-failed outdated environment " + std::to_string(number));
+        kept->Invoke(E_FAIL, nullptr);
+        return;
+      }
       if (std::exchange(g_fail_next_controller, false)) {
         Record("controller-failed");
         kept->Invoke(E_FAIL, nullptr);
@@ -780,6 +796,9 @@ class Environment final : public Object<StubICoreWebView2Environment, &IID_ICore
     });
     return S_OK;
   }
+
+ private:
+  int number_;
 };
 
 LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -822,8 +841,10 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
   window_class.hInstance = GetModuleHandleW(nullptr);
   window_class.lpszClassName = L"QorWebView2StandIn";
   RegisterClassExW(&window_class);
-  g_control = CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              window_class.hInstance, nullptr);
+  if (!g_control) {
+    g_control = CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                window_class.hInstance, nullptr);
+  }
   Record("environment data=" + Utf8(user_data_folder) + " language=" +
          OptionText(options, &ICoreWebView2EnvironmentOptions::get_Language) +
          " arguments=" + OptionText(options, &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments));
