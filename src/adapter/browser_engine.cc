@@ -308,6 +308,23 @@ void BrowserEngine::CloseEmptyPopup(int browser) {
   });
 }
 
+bool BrowserEngine::OnFrameProcessExited(int browser, const std::string& address) {
+  auto found = browsers_.find(browser);
+  if (found == browsers_.end()) return false;
+  auto& reloads = found->second.frame_reloads;
+  auto now = Now();
+  while (!reloads.empty() && now - reloads.front().second > kExitWindow) reloads.pop_front();
+  bool app_frame = handler_.MayUseBridge(OriginOf(address));
+  bool again = std::any_of(reloads.begin(), reloads.end(), [&](const auto& reload) { return reload.first == address; });
+  bool reload = app_frame && !again && reloads.size() < kMaxPopups;
+  LOG(ERROR) << "【BrowserEngine::OnFrameProcessExited】a frame's page process ended: " << address.substr(0, 200)
+             << (reload      ? "; reloaded"
+                 : app_frame ? "; it ended again within a minute: left with the error page"
+                             : "; not the app's frame: left with the error page");
+  if (reload) reloads.emplace_back(address, now);
+  return reload;
+}
+
 // A page can start many navigations; the gate looks only at the latest.
 constexpr size_t kNavigationsKept = 16;
 

@@ -159,6 +159,11 @@ class BrowserEngine {
   static constexpr size_t kMaxReloadsAfterExit = 3;
   static constexpr std::chrono::seconds kExitWindow{60};
   void OnPageProcess(int browser, PageProcessEvent event, const std::string& url, const std::string& how = "ended");
+  // A frame's own page process ended (the engine shows its error page in
+  // the frame): true when the binding should load `address` in it again,
+  // which an app frame (its origin gets the bridge) gets once within
+  // kExitWindow. One line either way.
+  bool OnFrameProcessExited(int browser, const std::string& address);
 
   // Where a download is saved: `suggested_name` (its last part only) in
   // `folder`, never over an existing file ("name (1).ext" and so on). Empty
@@ -221,6 +226,7 @@ class BrowserEngine {
     std::deque<std::chrono::steady_clock::time_point> exits;  // of its page's process, within kExitWindow
     std::deque<DownloadStart> navigations;  // the latest few, for the download gate
     std::deque<std::string> downloads;      // the latest few downloads' addresses
+    std::deque<std::pair<std::string, std::chrono::steady_clock::time_point>> frame_reloads;  // within kExitWindow
     std::string page;                       // the committed top document
   };
   int Add(BrowserKind kind);

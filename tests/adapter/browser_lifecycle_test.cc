@@ -42,6 +42,7 @@ class FakeEngine : public BrowserEngine {
   using BrowserEngine::OnPageCommitted;
   using BrowserEngine::kDownloadGrace;
   using BrowserEngine::OnFrameLoadFailed;
+  using BrowserEngine::OnFrameProcessExited;
   using BrowserEngine::OnKey;
   using BrowserEngine::OnLoadFailed;
   using BrowserEngine::OnLoadFinished;
@@ -468,6 +469,22 @@ TEST_F(BrowserLifecycleTest, APopupThatHeldOnlyADownloadCloses) {
   engine_.OnDownloadEnded(page, false);
   engine_.RunPosted();
   EXPECT_EQ(Calls(), std::vector<std::string>{"notice " + std::to_string(page) + " 2"});
+}
+
+// A frame whose own process ended: the app's frame is loaded again, once a
+// minute; another origin's keeps the engine's error page. A line each.
+TEST_F(BrowserLifecycleTest, AnAppFrameWhoseProcessEndedIsReloadedOnce) {
+  int main = engine_.OnBrowserCreated(false);
+  testsupport::LogCapture log;
+  const std::string app = "https://app.example.com/panel.html";
+  EXPECT_TRUE(engine_.OnFrameProcessExited(main, app));
+  EXPECT_FALSE(engine_.OnFrameProcessExited(main, app)) << "again within the minute";
+  EXPECT_FALSE(engine_.OnFrameProcessExited(main, "https://ads.example.net/"));
+  engine_.now += FakeEngine::kExitWindow + std::chrono::seconds(1);
+  EXPECT_TRUE(engine_.OnFrameProcessExited(main, app));
+  EXPECT_TRUE(log.Contains("a frame's page process ended: https://app.example.com/panel.html; reloaded")) << log.Contents();
+  EXPECT_TRUE(log.Contains("ended again within a minute: left with the error page")) << log.Contents();
+  EXPECT_TRUE(log.Contains("https://ads.example.net/; not the app's frame")) << log.Contents();
 }
 
 }  // namespace

@@ -635,6 +635,25 @@ TEST_F(WebView2EngineTest, AFullScreenElementFillsTheScreen) {
   EXPECT_TRUE(EqualRect(&after, &before));
 }
 
+// An app frame whose own process ended (the runtime shows its error page
+// there, FRAME_RENDER_PROCESS_EXITED) is loaded again, once; a second end
+// within a minute leaves the runtime's page.
+TEST_F(WebView2EngineTest, AnAppFrameWhoseProcessEndedIsReloadedOnce) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  Command("frame 0 panel");
+  const std::string panel = Qor::Adapter::FileUrlOf(dir_.Child("packages\\app\\panel.html"));
+  Command("framenav 0 1 " + panel);
+  Command("crash 0 3 1 C0000005 " + panel);
+  std::string reload = "frame-script 0 1 location.replace(\"" + panel + "\");";
+  EXPECT_EQ(WaitRecord(reload), reload);
+  EXPECT_TRUE(WaitLog("a frame's page process ended: " + panel + "; reloaded"));
+  Command("crash 0 3 1 C0000005 " + panel);
+  EXPECT_TRUE(WaitLog("it ended again within a minute: left with the error page"));
+  EXPECT_EQ(LogCount("; reloaded"), 1u);
+}
+
 // A page whose process ends at every start (the runtime raises the exit
 // again after each reload, as code-integrity blocks do): three reloads and
 // one notice, then the error page, once.

@@ -824,11 +824,42 @@ class WebView2Engine : public BrowserEngine {
         // reference of ProcessFailed): the page is left to finish.
         OnPageProcess(id, PageProcessEvent::kUnresponsive, uri.utf8());
         return;
+      case COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
+        // The runtime puts an error page in the frames of that process
+        // (ProcessFailedEventArgs2 names them).
+        ReloadFramesOf(id, args);
+        return;
       default:
-        // A frame's process, or a helper process (GPU, utility): the runtime recovers.
+        // A helper process (GPU, utility): the runtime recovers.
         LOG(ERROR) << "【WebView2Engine::OnProcessFailed】a browser helper process ended (kind " << kind << ") on "
                    << uri.utf8();
         return;
+    }
+  }
+
+  void ReloadFramesOf(int id, ICoreWebView2ProcessFailedEventArgs* args) {
+    ComPtr<ICoreWebView2ProcessFailedEventArgs2> args2;
+    ComPtr<ICoreWebView2FrameInfoCollection> infos;
+    ComPtr<ICoreWebView2FrameInfoCollectionIterator> at;
+    if (FAILED(QOR_WV2_QUERY(ICoreWebView2ProcessFailedEventArgs2, args, args2)) ||
+        FAILED(args2->get_FrameInfosForFailedProcess(infos.GetAddressOf())) || !infos ||
+        FAILED(infos->GetIterator(at.GetAddressOf())) || !at)
+      return;
+    BOOL more = FALSE;
+    for (at->get_HasCurrent(&more); more; at->MoveNext(&more)) {
+      ComPtr<ICoreWebView2FrameInfo> info;
+      SdkString source;
+      if (FAILED(at->GetCurrent(info.GetAddressOf())) || !info || FAILED(info->get_Source(source.out()))) continue;
+      std::string address = source.utf8();
+      if (!OnFrameProcessExited(id, address)) continue;
+      auto browser = browsers_.find(id);
+      if (browser == browsers_.end()) return;
+      for (const auto& [number, frame_address] : browser->second.frame_addresses) {
+        auto frame = browser->second.frames.find(number);
+        if (frame_address != address || frame == browser->second.frames.end()) continue;
+        frame->second->ExecuteScript(platform::Utf8ToWide("location.replace(" + ScriptString(address) + ");").c_str(),
+                                     nullptr);
+      }
     }
   }
 

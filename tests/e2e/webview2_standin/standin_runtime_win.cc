@@ -219,12 +219,59 @@ class KeyArgs final
 // of the system refused it, that module (ICoreWebView2ProcessFailedEventArgs2
 // and 3; a code-integrity block ends the page's process with 0xC0000428 at
 // every start).
+// The frames of a failed frame process (ProcessFailedEventArgs2), as a
+// collection of one frame's name and source.
+class FrameInfo final : public Object<StubICoreWebView2FrameInfo, &IID_ICoreWebView2FrameInfo> {
+ public:
+  explicit FrameInfo(std::string source) : source_(std::move(source)) {}
+  HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override { return *name = Allocated(L""), S_OK; }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override { return *source = Allocated(Wide(source_)), S_OK; }
+
+ private:
+  std::string source_;
+};
+
+class FrameInfoIterator final
+    : public Object<StubICoreWebView2FrameInfoCollectionIterator, &IID_ICoreWebView2FrameInfoCollectionIterator> {
+ public:
+  explicit FrameInfoIterator(std::string source) : source_(std::move(source)) {}
+  HRESULT STDMETHODCALLTYPE get_HasCurrent(BOOL* has) override { return *has = !done_, S_OK; }
+  HRESULT STDMETHODCALLTYPE GetCurrent(ICoreWebView2FrameInfo** info) override {
+    if (done_) return E_FAIL;
+    *info = new FrameInfo(source_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveNext(BOOL* has) override { return done_ = true, *has = FALSE, S_OK; }
+
+ private:
+  std::string source_;
+  bool done_ = false;
+};
+
+class FrameInfos final
+    : public Object<StubICoreWebView2FrameInfoCollection, &IID_ICoreWebView2FrameInfoCollection> {
+ public:
+  explicit FrameInfos(std::string source) : source_(std::move(source)) {}
+  HRESULT STDMETHODCALLTYPE GetIterator(ICoreWebView2FrameInfoCollectionIterator** iterator) override {
+    *iterator = new FrameInfoIterator(source_);
+    return S_OK;
+  }
+
+ private:
+  std::string source_;
+};
+
 class ProcessFailedArgs final
     : public Object<StubICoreWebView2ProcessFailedEventArgs3, &IID_ICoreWebView2ProcessFailedEventArgs,
                     &IID_ICoreWebView2ProcessFailedEventArgs2, &IID_ICoreWebView2ProcessFailedEventArgs3> {
  public:
   ProcessFailedArgs(int kind, int reason, int exit_code, std::string module)
       : kind_(kind), reason_(reason), exit_code_(exit_code), module_(std::move(module)) {}
+  // A frame's process: the frame it held, by its source.
+  HRESULT STDMETHODCALLTYPE get_FrameInfosForFailedProcess(ICoreWebView2FrameInfoCollection** infos) override {
+    *infos = new FrameInfos(module_);
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
     return *kind = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind_), S_OK;
   }
@@ -669,7 +716,8 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
         Later([download] { download->Complete(); });
       }
     } else if (verb == "crash") {
-      // "crash <kind> [<reason> <exit code> <module>]"
+      // "crash <kind> [<reason> <exit code> <module>]"; for a frame's
+      // process (kind 3), the frame's source in place of the module.
       int kind, reason = 0;
       unsigned exit_code = 0;
       words >> kind >> reason >> std::hex >> exit_code >> std::dec >> rest;
