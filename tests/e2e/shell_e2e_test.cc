@@ -144,6 +144,32 @@ TEST_F(ShellEndToEndTest, EndSignalsEndTheProgramAsACloseDoes) {
   }
 }
 
+// A page whose process ends at every start: reloaded three times within the
+// minute with one crash notice, then the error page, once.
+TEST_F(ShellEndToEndTest, APageWhoseProcessEndsAtEveryStartGetsTheErrorPage) {
+  ShellProgram program("");
+  pid_t pid = program.Start();
+  ASSERT_FALSE(program.MainWindow(pid).empty());
+  auto web_processes = [pid] {
+    return Shell("pgrep -P " + std::to_string(pid) + " -f WebKitWebProcess | tr '\\n' ' '");
+  };
+  std::string last;
+  for (int end = 0; end < 4; ++end) {
+    std::string now;
+    ASSERT_TRUE(WaitUntil([&] { return !(now = web_processes()).empty() && now != last; }, 20000))
+        << "no new page process after " << end << " ends";
+    last = now;
+    Shell("kill -9 " + now);
+  }
+  EXPECT_TRUE(WaitUntil([&] { return program.LogContains("4 times within a minute; not reloaded again, the error page instead"); }))
+      << program.Log();
+  size_t reloads = 0;
+  std::string log = program.Log();
+  for (size_t at = log.find("; reloading "); at != std::string::npos; at = log.find("; reloading ", at + 1)) ++reloads;
+  EXPECT_EQ(reloads, 3u) << log;
+  EXPECT_EQ(Shell("xdotool search --onlyvisible --name '^故障提示$' | wc -l"), "1") << "one notice for the series";
+}
+
 TEST_F(ShellEndToEndTest, AMissingOrBrokenPageBridgeIsAnErrorLine) {
   ShellProgram missing("");
   fs::remove_all(fs::u8path(missing.Child("webkit-extensions")));
