@@ -153,11 +153,21 @@ TEST_F(ShellEndToEndTest, APageWhoseProcessEndsAtEveryStartGetsTheErrorPage) {
   auto web_processes = [pid] {
     return Shell("pgrep -P " + std::to_string(pid) + " -f WebKitWebProcess | tr '\\n' ' '");
   };
+  // Each process is ended once its page has run (its round trip is in the
+  // log): WebKitGTK itself aborts the program when a page process dies
+  // before it has told its id through the sandbox (readPIDFromPeer).
+  auto round_trips = [&] {
+    std::string log = program.Log();
+    size_t count = 0;
+    for (size_t at = log.find(kRoundTrip); at != std::string::npos; at = log.find(kRoundTrip, at + 1)) ++count;
+    return count;
+  };
   std::string last;
-  for (int end = 0; end < 4; ++end) {
+  for (size_t end = 0; end < 4; ++end) {
     std::string now;
-    ASSERT_TRUE(WaitUntil([&] { return !(now = web_processes()).empty() && now != last; }, 20000))
-        << "no new page process after " << end << " ends";
+    ASSERT_TRUE(WaitUntil([&] { return round_trips() > end && !(now = web_processes()).empty() && now != last; },
+                          20000))
+        << "no page ran again after " << end << " ends";
     last = now;
     Shell("kill -9 " + now);
   }
