@@ -325,15 +325,23 @@ bool BrowserEngine::OnFrameProcessExited(int browser, const std::string& address
   return reload;
 }
 
-// A page can start many navigations; the gate looks only at the latest.
-constexpr size_t kNavigationsKept = 16;
+namespace {
+
+// A page can start many navigations and downloads; the gate looks only at
+// the latest.
+template <typename Item>
+void KeepLatest(std::deque<Item>& kept, Item item) {
+  constexpr size_t kKept = 16;
+  kept.push_back(std::move(item));
+  if (kept.size() > kKept) kept.pop_front();
+}
+
+}  // namespace
 
 void BrowserEngine::OnNavigationStarting(int browser, const std::string& address, bool user_gesture) {
   auto found = browsers_.find(browser);
   if (found == browsers_.end()) return;
-  auto& navigations = found->second.navigations;
-  navigations.push_back(DownloadStart{address, user_gesture, false, {}});
-  if (navigations.size() > kNavigationsKept) navigations.pop_front();
+  KeepLatest(found->second.navigations, DownloadStart{address, user_gesture, false, {}});
 }
 
 void BrowserEngine::OnMainFrameNavigation(int browser, const std::string& address) {
@@ -346,8 +354,7 @@ void BrowserEngine::OnMainFrameNavigation(int browser, const std::string& addres
       return;
     }
   }
-  navigations.push_back(DownloadStart{address, false, true, {}});
-  if (navigations.size() > kNavigationsKept) navigations.pop_front();
+  KeepLatest(navigations, DownloadStart{address, false, true, {}});
 }
 
 void BrowserEngine::OnPageCommitted(int browser, const std::string& address) {
@@ -362,8 +369,7 @@ bool BrowserEngine::OnDownloadRequested(int browser, const std::string& address)
     BrowserState& state = found->second;
     // The load it took over is no failure (OnAnyLoadFailed), whichever of
     // the two the engine reports first.
-    state.downloads.push_back(address);
-    if (state.downloads.size() > kNavigationsKept) state.downloads.pop_front();
+    KeepLatest(state.downloads, address);
     for (auto at = state.navigations.rbegin(); at != state.navigations.rend(); ++at) {
       if (at->address == address) {
         start = *at;

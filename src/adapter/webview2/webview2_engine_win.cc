@@ -91,16 +91,20 @@ class WebView2Engine : public BrowserEngine {
       Fail(loader_ ? platform::Texts().loader_broken : platform::Texts().loader_missing, why.c_str());
       return;
     }
-    auto options = MakeOwned(new EnvironmentOptions(BrowserArguments(settings_), platform::Utf8ToWide(settings_.locale)));
-    std::wstring cache = platform::Utf8ToWide(settings_.cache_dir);
     home_url_ = url;
-    HRESULT created = create_environment_(
-        nullptr, cache.c_str(), options.Get(),
+    HRESULT created = CreateEnvironment(
         QOR_WV2_HANDLER(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, "OnEnvironmentCreated",
                         [this](HRESULT result, ICoreWebView2Environment* environment) {
                           return OnEnvironmentCreated(result, environment);
                         }));
     if (FAILED(created)) Fail(StartFailureText(created, settings_.cache_dir), "environment not created", created);
+  }
+
+  // An environment with the settings' browser arguments, language and data folder.
+  HRESULT CreateEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
+    auto options = MakeOwned(new EnvironmentOptions(BrowserArguments(settings_), platform::Utf8ToWide(settings_.locale)));
+    std::wstring cache = platform::Utf8ToWide(settings_.cache_dir);
+    return create_environment_(nullptr, cache.c_str(), options.Get(), done);
   }
 
   void RunMessageLoop() override {
@@ -722,10 +726,7 @@ class WebView2Engine : public BrowserEngine {
     LOG(WARNING) << "【WebView2Engine::OnNewWindowRequested】the runtime in use made no window (0x" << std::hex
                  << static_cast<unsigned long>(why) << std::dec
                  << "): a new environment is made (the runtime may have been updated)";
-    auto options = MakeOwned(new EnvironmentOptions(BrowserArguments(settings_), platform::Utf8ToWide(settings_.locale)));
-    std::wstring cache = platform::Utf8ToWide(settings_.cache_dir);
-    HRESULT created = create_environment_(
-        nullptr, cache.c_str(), options.Get(),
+    HRESULT created = CreateEnvironment(
         QOR_WV2_HANDLER(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, "OnEnvironmentRenewed",
                         [this, window, args, deferral](HRESULT result, ICoreWebView2Environment* environment) {
                           if (FAILED(result) || !environment || !IsWindow(window)) {
