@@ -13,9 +13,9 @@
 #include "adapter/browser_engine.h"
 #include "adapter/client_handler.h"
 #include "adapter/edge_guard.h"
-#include "adapter/line_budget.h"
 #include "adapter/origin_policy.h"
 #include "adapter/page_script_config.h"
+#include "adapter/webkit/gtk_dialogs.h"
 #include "adapter/webkit/response_parameters.h"
 #include "adapter/webkit/signal_edge.h"
 #include "adapter/webkit/user_messages.h"
@@ -24,7 +24,6 @@
 #include "base2/text_convert.h"
 #include "platform/append_file.h"
 #include "platform/logging.h"
-#include "platform/program_texts.h"
 
 namespace Qor {
 namespace Adapter {
@@ -279,20 +278,10 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   void OpenDevTools(int browser) override {
     if (WebKitWebView* view = ViewOf(browser)) ShowInspector(view);
   }
-  void ShowNotice(int browser, Notice notice) override {
-    bool crashed = notice == Notice::kPageCrashed;
-    const platform::ProgramTexts& texts = platform::Texts();
-    const char* text = crashed                                 ? texts.crash_message
-                       : notice == Notice::kDownloadComplete ? texts.download_complete
-                                                             : texts.download_failed;
-    GtkWidget* box = gtk_message_dialog_new(WindowOf(browser), GTK_DIALOG_DESTROY_WITH_PARENT,
-                                            crashed ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", text);
-    gtk_window_set_title(GTK_WINDOW(box), crashed ? texts.crash_caption : texts.download_caption);
-    ConnectEdge<&DestroyDialog>(box, "response", "WebKitEngine::DestroyDialog", nullptr);
-    gtk_widget_show(box);
+  void ShowNotice(int browser, Notice notice) override { ShowNoticeDialog(WindowOf(browser), notice); }
+  void RunOpenDialog(int browser, std::function<void(std::optional<std::string>)> done) override {
+    RunZipOpenDialog(WindowOf(browser), std::move(done));
   }
-
-  static void DestroyDialog(GtkDialog* dialog, gint, gpointer) { gtk_widget_destroy(GTK_WIDGET(dialog)); }
 
   // Built by GLib, which checks every text. `document` 0: a module's own
   // message, for whichever document registered the uid.
@@ -524,33 +513,10 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     return FALSE;
   }
 
-  // "Open", one existing .zip file.
-  void RunOpenDialog(int browser, std::function<void(std::optional<std::string>)> done) override {
-    GtkWidget* dialog = gtk_file_chooser_dialog_new("Open", WindowOf(browser), GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                    "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT,
-                                                    nullptr);
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, ".zip");
-    gtk_file_filter_add_pattern(filter, "*.zip");
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dialog), filter);
-    ConnectEdge<&OnOpenChosen>(dialog, "response", "WebKitEngine::OnOpenChosen", new OpenDone(std::move(done)),
-                               [](gpointer data) { delete static_cast<OpenDone*>(data); });
-    gtk_widget_show(dialog);
-  }
-
-  using OpenDone = std::function<void(std::optional<std::string>)>;
-  static void OnOpenChosen(GtkDialog* dialog, gint response, OpenDone* done) {
-    gchar* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
-    std::optional<std::string> chosen;
-    if (path) chosen = path;
-    g_free(path);
-    gtk_widget_destroy(GTK_WIDGET(dialog));
-    (*done)(std::move(chosen));
-  }
-
   // Downloads: a save dialog proposing the documents folder and a free
   // name; "下载完成！" when the file is complete, "下载失败！" when it failed
-  // (the user's own cancel says nothing).
+  // (the user's own cancel says nothing). Each is judged by the download
+  // gate before it is asked for.
   static void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, WebKitEngine* self) {
     ConnectEdge<&OnDecideDestination, TRUE>(download, "decide-destination", "WebKitEngine::OnDecideDestination", self);
     ConnectEdge<&OnDownloadFailed>(download, "failed", "WebKitEngine::OnDownloadFailed", self);
@@ -566,64 +532,24 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     self->OnDownloadEnded(self->IdOf(webkit_download_get_web_view(finished)), true);
   }
 
-  // One save dialog at a time, and no loop of its own: a page (a foreign
-  // frame's hidden iframes) can start downloads in a burst, and the app's
-  // answers keep coming while the user decides. A download that comes while
-  // the dialog is open is cancelled.
   static gboolean OnDecideDestination(WebKitDownload* download, gchar* suggested_name, WebKitEngine* self) {
     const gchar* address = webkit_uri_request_get_uri(webkit_download_get_request(download));
     if (!self->OnDownloadRequested(self->IdOf(webkit_download_get_web_view(download)), address ? address : "")) {
       webkit_download_cancel(download);
       return TRUE;
     }
-    if (self->save_dialog_) {
-      if (self->refused_downloads_.Allow())
-        LOG(WARNING) << "【WebKitEngine::OnDecideDestination】a download came while the save dialog of another is "
-                        "open: cancelled";
-      webkit_download_cancel(download);
-      return TRUE;
-    }
     const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-    std::string proposed =
-        DownloadPath(documents ? documents : "", suggested_name ? suggested_name : "",
-                     [](const std::string& path) { return g_file_test(path.c_str(), G_FILE_TEST_EXISTS) != FALSE; });
-    GtkWidget* dialog = gtk_file_chooser_dialog_new(nullptr, self->WindowOf(self->MainBrowser()),
-                                                    GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
-                                                    "_Save", GTK_RESPONSE_ACCEPT, nullptr);
-    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
-    if (!proposed.empty()) {
-      gchar* folder = g_path_get_dirname(proposed.c_str());
-      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder);
-      g_free(folder);
-    }
-    std::string name(proposed.empty() ? std::string(suggested_name ? suggested_name : "")
-                                      : std::string(base2::BaseName(proposed)));
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), name.c_str());
-    // The download waits for its destination (WebKitGTK 2.40 and later).
-    ConnectEdge<&OnSaveChosen>(dialog, "response", "WebKitEngine::OnSaveChosen", g_object_ref(download),
-                               g_object_unref);
-    self->save_dialog_ = dialog;
-    gtk_widget_show(dialog);
+    std::string suggested = suggested_name ? suggested_name : "";
+    std::string proposed = DownloadPath(documents ? documents : "", suggested, [](const std::string& path) {
+      return g_file_test(path.c_str(), G_FILE_TEST_EXISTS) != FALSE;
+    });
+    self->save_dialogs_.Ask(self->WindowOf(self->MainBrowser()), download, proposed, suggested);
     return TRUE;
-  }
-
-  static void OnSaveChosen(GtkDialog* dialog, gint response, WebKitDownload* download) {
-    gchar* uri = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_uri(GTK_FILE_CHOOSER(dialog)) : nullptr;
-    if (uri) {
-      webkit_download_set_destination(download, uri);
-      g_free(uri);
-    } else {
-      webkit_download_cancel(download);
-    }
-    if (instance_ && instance_->save_dialog_ == GTK_WIDGET(dialog)) instance_->save_dialog_ = nullptr;
-    gtk_widget_destroy(GTK_WIDGET(dialog));
   }
 
   WebKitWebContext* context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
-  GtkWidget* save_dialog_ = nullptr;  // the one open, if any
-  LineBudget refused_downloads_{"cancelled downloads"};
+  SaveDialogs save_dialogs_;
   std::optional<EngineSettings> network_settings_;  // TLS, proxy and cookies, until GiveNetworkSettings
   GtkWidget* parent_ = nullptr;
   GtkWidget* host_ = nullptr;

@@ -186,5 +186,24 @@ std::optional<std::string> ChooseZipFile(HWND owner) {
   return Utf8(path);
 }
 
+std::vector<std::string> FailedFrameSources(ICoreWebView2ProcessFailedEventArgs* args) {
+  std::vector<std::string> sources;
+  ComPtr<ICoreWebView2ProcessFailedEventArgs2> args2;
+  ComPtr<ICoreWebView2FrameInfoCollection> infos;
+  ComPtr<ICoreWebView2FrameInfoCollectionIterator> at;
+  if (FAILED(QOR_WV2_QUERY(ICoreWebView2ProcessFailedEventArgs2, args, args2)) ||
+      FAILED(args2->get_FrameInfosForFailedProcess(infos.GetAddressOf())) || !infos ||
+      FAILED(infos->GetIterator(at.GetAddressOf())) || !at)
+    return sources;
+  BOOL more = FALSE;
+  for (at->get_HasCurrent(&more); more; at->MoveNext(&more)) {
+    ComPtr<ICoreWebView2FrameInfo> info;
+    SdkString source;
+    if (SUCCEEDED(at->GetCurrent(info.GetAddressOf())) && info && SUCCEEDED(info->get_Source(source.out())))
+      sources.push_back(source.utf8());
+  }
+  return sources;
+}
+
 }  // namespace Adapter
 }  // namespace Qor

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "adapter/engine_settings.h"
 #include "adapter/load_failure.h"
@@ -82,6 +83,10 @@ std::optional<LoadFailure> NavigationFailure(ICoreWebView2NavigationCompletedEve
 // How a page's process ended, for the log: "ended (crashed, exit code
 // 0xC0000428, module C:\...\x.dll)", with what the runtime tells of it.
 std::string ProcessExitText(ICoreWebView2ProcessFailedEventArgs* args);
+
+// The addresses of the frames a failed frame process held
+// (ProcessFailedEventArgs2); none from an older runtime.
+std::vector<std::string> FailedFrameSources(ICoreWebView2ProcessFailedEventArgs* args);
 
 // The name WebView2 gives an error, for the log's "errorText" line.
 std::string WebErrorText(COREWEBVIEW2_WEB_ERROR_STATUS status);

@@ -30,6 +30,7 @@
 #include "adapter/webview2/page_messages.h"
 #include "adapter/webview2/runtime_texts.h"
 #include "adapter/webview2/ui_task_queue_win.h"
+#include "adapter/webview2/view_events_win.h"
 #include "base2/file_path.h"
 #include "base2/text_convert.h"
 #include "platform/guid.h"
@@ -47,7 +48,7 @@ using CreateEnvironmentFunction = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICore
                                                            ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
 
 
-class WebView2Engine : public BrowserEngine {
+class WebView2Engine : public BrowserEngine, private ViewEvents {
  public:
   explicit WebView2Engine(ClientHandler& handler) : BrowserEngine(handler) {}
 
@@ -253,116 +254,7 @@ class WebView2Engine : public BrowserEngine {
       ComPtr<ICoreWebView2Settings3> more;
       if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2Settings3, settings, more))) more->put_AreBrowserAcceleratorKeysEnabled(FALSE);
     }
-    EventRegistrationToken token;
-    // A new document in the top frame: answers for the one before it are
-    // not for this one (the runtime raises this before the page script
-    // runs in it).
-    view->add_ContentLoading(QOR_WV2_HANDLER(ICoreWebView2ContentLoadingEventHandler, "OnContentLoading",
-                                             [this, id](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) {
-                                               ForgetDocuments(id, 0);
-                                               SdkString source;
-                                               if (SUCCEEDED(sender->get_Source(source.out())))
-                                                 OnPageCommitted(id, source.utf8());
-                                               return S_OK;
-                                             }),
-                             &token);
-    view->add_WebMessageReceived(
-        QOR_WV2_HANDLER(ICoreWebView2WebMessageReceivedEventHandler, "OnWebMessageReceived",
-                        [this, id](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                          OnPageMessage(id, 0, args);
-                          return S_OK;
-                        }),
-        &token);
-    view->add_NavigationStarting(
-        QOR_WV2_HANDLER(ICoreWebView2NavigationStartingEventHandler, "OnNavigationStarting",
-                        [this, id](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                          OnNavigationStarting(id, args);
-                          return S_OK;
-                        }),
-        &token);
-    view->add_NavigationCompleted(
-        QOR_WV2_HANDLER(ICoreWebView2NavigationCompletedEventHandler, "OnNavigationCompleted",
-                        [this, id](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
-                          OnNavigationCompleted(id, args);
-                          return S_OK;
-                        }),
-        &token);
-    // A full-screen element fills the view only: its window fills the
-    // screen, as WebKitGTK does by itself.
-    view->add_ContainsFullScreenElementChanged(
-        QOR_WV2_HANDLER(ICoreWebView2ContainsFullScreenElementChangedEventHandler, "OnFullScreenChanged",
-                        [this, id](ICoreWebView2* sender, IUnknown*) {
-                          BOOL full_screen = FALSE;
-                          sender->get_ContainsFullScreenElement(&full_screen);
-                          auto found = browsers_.find(id);
-                          if (found == browsers_.end()) return S_OK;
-                          SetFullScreen(found->second.window ? found->second.window : main_window_, full_screen);
-                          return S_OK;
-                        }),
-        &token);
-    view->add_NewWindowRequested(
-        QOR_WV2_HANDLER(ICoreWebView2NewWindowRequestedEventHandler, "OnNewWindowRequested",
-                        [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-                          OnNewWindowRequested(args);
-                          return S_OK;
-                        }),
-        &token);
-    view->add_WindowCloseRequested(
-        QOR_WV2_HANDLER(ICoreWebView2WindowCloseRequestedEventHandler, "OnWindowCloseRequested",
-                        [this, id](ICoreWebView2*, IUnknown*) {
-                          OnCloseRequested(id);
-                          return S_OK;
-                        }),
-        &token);
-    // Unhandled, the runtime would ask the user and keep the answer in the
-    // profile; the life-cycle's rule decides instead, and nothing is kept.
-    // A frame's request comes here too when the frame does not handle it.
-    view->add_PermissionRequested(
-        QOR_WV2_HANDLER(ICoreWebView2PermissionRequestedEventHandler, "OnPermissionRequested",
-                        [this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
-                          OnPermissionRequested(args);
-                          return S_OK;
-                        }),
-        &token);
-    view->add_ProcessFailed(QOR_WV2_HANDLER(ICoreWebView2ProcessFailedEventHandler, "OnProcessFailed",
-                                            [this, id](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
-                                              OnProcessFailed(id, args);
-                                              return S_OK;
-                                            }),
-                            &token);
-    if (popup_window) {
-      view->add_DocumentTitleChanged(QOR_WV2_HANDLER(ICoreWebView2DocumentTitleChangedEventHandler,
-                                                     "OnDocumentTitleChanged",
-                                                     [popup_window](ICoreWebView2* sender, IUnknown*) {
-                                                       SdkString title;
-                                                       sender->get_DocumentTitle(title.out());
-                                                       SetWindowTextW(popup_window, title.get());
-                                                       return S_OK;
-                                                     }),
-                                     &token);
-    }
-    controller->add_AcceleratorKeyPressed(
-        QOR_WV2_HANDLER(ICoreWebView2AcceleratorKeyPressedEventHandler, "OnAcceleratorKeyPressed",
-                        [this, id](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
-                          OnAcceleratorKey(args);
-                          return S_OK;
-                        }),
-        &token);
-    ComPtr<ICoreWebView2_4> view4;
-    if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2_4, view, view4))) {
-      view4->add_FrameCreated(QOR_WV2_HANDLER(ICoreWebView2FrameCreatedEventHandler, "OnFrameCreated",
-                                              [this, id](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) {
-                                                OnFrameCreated(id, args);
-                                                return S_OK;
-                                              }),
-                              &token);
-      view4->add_DownloadStarting(QOR_WV2_HANDLER(ICoreWebView2DownloadStartingEventHandler, "OnDownloadStarting",
-                                                  [this, id](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
-                                                    OnDownloadStarting(id, args);
-                                                    return S_OK;
-                                                  }),
-                                  &token);
-    } else {
+    if (!ConnectViewEvents(controller, view, id, popup_window, this)) {
       LOG(ERROR) << "【WebView2Engine::SetUp】the runtime is too old for iframes and downloads: " << kRuntimeDownloadUrl;
     }
     controller->put_IsVisible(TRUE);
@@ -471,7 +363,7 @@ class WebView2Engine : public BrowserEngine {
     return browsers_.end();
   }
 
-  void OnPageMessage(int id, int frame, ICoreWebView2WebMessageReceivedEventArgs* args) {
+  void OnPageMessage(int id, int frame, ICoreWebView2WebMessageReceivedEventArgs* args) override {
     auto found = browsers_.find(id);
     if (found == browsers_.end()) return;
     SdkString source, json;
@@ -536,7 +428,7 @@ class WebView2Engine : public BrowserEngine {
     if (found != browsers_.end()) found->second.documents.Forget(frame);
   }
 
-  void OnFrameCreated(int id, ICoreWebView2FrameCreatedEventArgs* args) {
+  void OnFrameCreated(int id, ICoreWebView2FrameCreatedEventArgs* args) override {
     auto found = browsers_.find(id);
     ComPtr<ICoreWebView2Frame> frame;
     ComPtr<ICoreWebView2Frame2> frame2;
@@ -546,71 +438,48 @@ class WebView2Engine : public BrowserEngine {
     }
     int number = next_frame_++;
     found->second.frames[number] = frame2;
-    EventRegistrationToken token;
-    // Frames inside this one: the view reports only the top document's own
-    // children (WebView2Feedback #2836); each frame reports its own.
-    ComPtr<ICoreWebView2Frame7> frame7;
-    if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2Frame7, frame, frame7))) {
-      frame7->add_FrameCreated(
-          QOR_WV2_HANDLER(ICoreWebView2FrameChildFrameCreatedEventHandler, "OnChildFrameCreated",
-                          [this, id](ICoreWebView2Frame*, ICoreWebView2FrameCreatedEventArgs* child) {
-                            OnFrameCreated(id, child);
-                            return S_OK;
-                          }),
-          &token);
-    } else if (!std::exchange(found->second.nested_frames_logged, true)) {
+    if (!ConnectFrameEvents(frame.Get(), frame2.Get(), id, number, this) &&
+        !std::exchange(found->second.nested_frames_logged, true)) {
       LOG(ERROR) << "【WebView2Engine::OnFrameCreated】the runtime is too old to report frames inside frames: "
                     "their pages' calls get no answers; the runtime: "
                  << kRuntimeDownloadUrl;
     }
-    frame2->add_WebMessageReceived(
-        QOR_WV2_HANDLER(ICoreWebView2FrameWebMessageReceivedEventHandler, "OnFrameWebMessageReceived",
-                        [this, id, number](ICoreWebView2Frame*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                          OnPageMessage(id, number, args);
-                          return S_OK;
-                        }),
-        &token);
-    frame2->add_NavigationStarting(
-        QOR_WV2_HANDLER(ICoreWebView2FrameNavigationStartingEventHandler, "OnFrameNavigationStarting",
-                        [this, id, number](ICoreWebView2Frame*, ICoreWebView2NavigationStartingEventArgs* args) {
-                          auto browser = browsers_.find(id);
-                          SdkString uri;
-                          if (browser != browsers_.end() && SUCCEEDED(args->get_Uri(uri.out()))) {
-                            browser->second.frame_addresses[number] = uri.utf8();
-                            BOOL gesture = FALSE;
-                            args->get_IsUserInitiated(&gesture);
-                            BrowserEngine::OnNavigationStarting(id, uri.utf8(), gesture != FALSE);
-                          }
-                          return S_OK;
-                        }),
-        &token);
-    frame2->add_ContentLoading(
-        QOR_WV2_HANDLER(ICoreWebView2FrameContentLoadingEventHandler, "OnFrameContentLoading",
-                        [this, id, number](ICoreWebView2Frame*, ICoreWebView2ContentLoadingEventArgs*) {
-                          ForgetDocuments(id, number);
-                          return S_OK;
-                        }),
-        &token);
-    frame2->add_NavigationCompleted(
-        QOR_WV2_HANDLER(ICoreWebView2FrameNavigationCompletedEventHandler, "OnFrameNavigationCompleted",
-                        [this, id, number](ICoreWebView2Frame*, ICoreWebView2NavigationCompletedEventArgs* args) {
-                          OnFrameNavigationCompleted(id, number, args);
-                          return S_OK;
-                        }),
-        &token);
-    frame->add_Destroyed(QOR_WV2_HANDLER(ICoreWebView2FrameDestroyedEventHandler, "OnFrameDestroyed",
-                                         [this, id, number](ICoreWebView2Frame*, IUnknown*) {
-                                           auto browser = browsers_.find(id);
-                                           if (browser == browsers_.end()) return S_OK;
-                                           browser->second.documents.Forget(number);
-                                           browser->second.frames.erase(number);
-                                           browser->second.frame_addresses.erase(number);
-                                           return S_OK;
-                                         }),
-                         &token);
   }
 
-  void OnNavigationStarting(int id, ICoreWebView2NavigationStartingEventArgs* args) {
+  void OnFrameNavigationStarting(int id, int frame, const std::string& uri, bool user_initiated) override {
+    auto browser = browsers_.find(id);
+    if (browser == browsers_.end()) return;
+    browser->second.frame_addresses[frame] = uri;
+    BrowserEngine::OnNavigationStarting(id, uri, user_initiated);
+  }
+
+  void OnFrameContentLoading(int id, int frame) override { ForgetDocuments(id, frame); }
+
+  void OnFrameDestroyed(int id, int frame) override {
+    auto browser = browsers_.find(id);
+    if (browser == browsers_.end()) return;
+    browser->second.documents.Forget(frame);
+    browser->second.frames.erase(frame);
+    browser->second.frame_addresses.erase(frame);
+  }
+
+  // A new document in the top frame: answers for the one before it are not
+  // for this one.
+  void OnContentLoading(int id, const std::string& source) override {
+    ForgetDocuments(id, 0);
+    OnPageCommitted(id, source);
+  }
+
+  // A full-screen element fills the view only: its window fills the
+  // screen, as WebKitGTK does by itself.
+  void OnFullScreenChanged(int id, bool full_screen) override {
+    auto found = browsers_.find(id);
+    if (found != browsers_.end()) SetFullScreen(found->second.window ? found->second.window : main_window_, full_screen);
+  }
+
+  void OnWindowCloseRequested(int id) override { OnCloseRequested(id); }
+
+  void OnNavigationStarting(int id, ICoreWebView2NavigationStartingEventArgs* args) override {
     auto found = browsers_.find(id);
     if (found == browsers_.end()) return;
     SdkString uri;
@@ -629,7 +498,7 @@ class WebView2Engine : public BrowserEngine {
     OnMainFrameNavigation(id, uri.utf8());
   }
 
-  void OnNavigationCompleted(int id, ICoreWebView2NavigationCompletedEventArgs* args) {
+  void OnNavigationCompleted(int id, ICoreWebView2NavigationCompletedEventArgs* args) override {
     auto found = browsers_.find(id);
     if (found == browsers_.end()) return;
     Browser& browser = found->second;
@@ -646,7 +515,7 @@ class WebView2Engine : public BrowserEngine {
   }
 
   // A frame's failed document: the three lines, and the error page in that frame.
-  void OnFrameNavigationCompleted(int id, int frame, ICoreWebView2NavigationCompletedEventArgs* args) {
+  void OnFrameNavigationCompleted(int id, int frame, ICoreWebView2NavigationCompletedEventArgs* args) override {
     auto found = browsers_.find(id);
     if (found == browsers_.end()) return;
     auto iframe = found->second.frames.find(frame);
@@ -674,7 +543,7 @@ class WebView2Engine : public BrowserEngine {
 
   // A page opens a window: a top-level window of our own with a browser
   // that gets the page script and the events, as the main one does.
-  void OnNewWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args) {
+  void OnNewWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args) override {
     if (!environment_) return;
     if (!OnPopupRequested()) {
       args->put_Handled(TRUE);  // and no window: the runtime opens none either
@@ -777,7 +646,7 @@ class WebView2Engine : public BrowserEngine {
     found->second.controller->put_Bounds(bounds);
   }
 
-  void OnAcceleratorKey(ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+  void OnAcceleratorKey(ICoreWebView2AcceleratorKeyPressedEventArgs* args) override {
     COREWEBVIEW2_KEY_EVENT_KIND kind;
     UINT key = 0;
     args->get_KeyEventKind(&kind);
@@ -787,7 +656,9 @@ class WebView2Engine : public BrowserEngine {
     if (OnKey(static_cast<int>(key))) args->put_Handled(TRUE);
   }
 
-  void OnPermissionRequested(ICoreWebView2PermissionRequestedEventArgs* args) {
+  // Unhandled, the runtime would ask the user and keep the answer in the
+  // profile; the life-cycle's rule decides instead, and nothing is kept.
+  void OnPermissionRequested(ICoreWebView2PermissionRequestedEventArgs* args) override {
     SdkString uri;
     args->get_Uri(uri.out());
     COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
@@ -803,7 +674,7 @@ class WebView2Engine : public BrowserEngine {
     args->put_State(allowed ? COREWEBVIEW2_PERMISSION_STATE_ALLOW : COREWEBVIEW2_PERMISSION_STATE_DENY);
   }
 
-  void OnProcessFailed(int id, ICoreWebView2ProcessFailedEventArgs* args) {
+  void OnProcessFailed(int id, ICoreWebView2ProcessFailedEventArgs* args) override {
     COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
     args->get_ProcessFailedKind(&kind);
     auto found = browsers_.find(id);
@@ -839,19 +710,7 @@ class WebView2Engine : public BrowserEngine {
   }
 
   void ReloadFramesOf(int id, ICoreWebView2ProcessFailedEventArgs* args) {
-    ComPtr<ICoreWebView2ProcessFailedEventArgs2> args2;
-    ComPtr<ICoreWebView2FrameInfoCollection> infos;
-    ComPtr<ICoreWebView2FrameInfoCollectionIterator> at;
-    if (FAILED(QOR_WV2_QUERY(ICoreWebView2ProcessFailedEventArgs2, args, args2)) ||
-        FAILED(args2->get_FrameInfosForFailedProcess(infos.GetAddressOf())) || !infos ||
-        FAILED(infos->GetIterator(at.GetAddressOf())) || !at)
-      return;
-    BOOL more = FALSE;
-    for (at->get_HasCurrent(&more); more; at->MoveNext(&more)) {
-      ComPtr<ICoreWebView2FrameInfo> info;
-      SdkString source;
-      if (FAILED(at->GetCurrent(info.GetAddressOf())) || !info || FAILED(info->get_Source(source.out()))) continue;
-      std::string address = source.utf8();
+    for (const std::string& address : FailedFrameSources(args)) {
       if (!OnFrameProcessExited(id, address)) continue;
       auto browser = browsers_.find(id);
       if (browser == browsers_.end()) return;
@@ -867,7 +726,7 @@ class WebView2Engine : public BrowserEngine {
   // Downloads go to the documents folder under a free name (the runtime
   // would overwrite a file of the suggested one); "下载完成！" or "下载失败！"
   // when they end.
-  void OnDownloadStarting(int id, ICoreWebView2DownloadStartingEventArgs* args) {
+  void OnDownloadStarting(int id, ICoreWebView2DownloadStartingEventArgs* args) override {
     ComPtr<ICoreWebView2DownloadOperation> download;
     SdkString address;
     if (FAILED(args->get_DownloadOperation(download.GetAddressOf())) || !download ||
