@@ -1,7 +1,7 @@
 #include "adapter/browser_engine.h"
 
-#include <thread>
 #include <algorithm>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -10,6 +10,7 @@
 #include "adapter/messages.h"
 #include "base2/file_path.h"
 #include "base2/text_convert.h"
+#include "common/pln_interface.h"
 #include "platform/logging.h"
 
 namespace Qor {
@@ -134,6 +135,49 @@ bool BrowserEngine::OnPageRequest(int browser, uint64_t document, const std::str
                                   const std::string& plugin_key, const std::string& action_key, std::u16string args) {
   if (!HasBrowser(browser)) return false;
   return handler_.OnRequest(uid, plugin_key, action_key, std::move(args), origin, {browser, document});
+}
+
+void BrowserEngine::OnBytesTicketRequest(int browser, uint64_t document, const std::string& origin,
+                                         const std::string& uid, const std::string& plugin_key,
+                                         const std::string& action_key) {
+  if (!HasBrowser(browser) || !handler_.Admits(uid, plugin_key, origin, kBytesTicketMessage)) return;
+  std::string ticket = bytes_.Issue({origin, plugin_key, action_key}, Now());
+  if (!ticket.empty()) DeliverToPage(browser, document, uid, ticket);
+}
+
+void BrowserEngine::OnBytesRequest(const std::string& url, const std::string& method,
+                                   const std::string& origin_header, std::vector<uint8_t> body,
+                                   ByteChannel::Reply reply) {
+  auto refuse = [&](BytesStatus status, const std::string& why) {
+    if (refused_bytes_.Allow(why.size() + 64)) LOG(ERROR) << "【BrowserEngine::OnBytesRequest】" << why;
+    reply(status, std::vector<uint8_t>(why.begin(), why.end()));
+  };
+  // A link or an image could name the address too: only a fetch brings bytes.
+  std::optional<ByteChannel::Grant> grant;
+  if (method == "POST") grant = bytes_.Redeem(url, origin_header, Now());
+  if (!grant) {
+    return refuse(BytesStatus::kRefused, "refused a byte request from a page of \"" + origin_header +
+                                             "\" without a ticket of its own (unknown, used, expired or another "
+                                             "origin's)");
+  }
+  if (body.size() > PLN_MAX_BYTES_REQUEST) {
+    return refuse(BytesStatus::kTooLarge, "refused " + std::to_string(body.size()) + " bytes for " + grant->plugin +
+                                              "." + grant->action + " (at most " +
+                                              std::to_string(PLN_MAX_BYTES_REQUEST) + " a call)");
+  }
+  std::string name = bytes_.Await(std::move(reply));
+  if (!handler_.ForwardBytes(name, grant->plugin, grant->action, std::move(body))) {
+    ByteChannel::Reply waiting = bytes_.Take(name);
+    const std::string why = "no core takes byte calls";
+    waiting(BytesStatus::kFailed, std::vector<uint8_t>(why.begin(), why.end()));
+  }
+}
+
+void BrowserEngine::SendBytesAnswer(const std::string& name, bool ok, std::vector<uint8_t> answer) {
+  PostToUiThread([this, name, ok, answer = std::move(answer)]() mutable {
+    if (ByteChannel::Reply reply = bytes_.Take(name))
+      reply(ok ? BytesStatus::kAnswered : BytesStatus::kFailed, std::move(answer));
+  });
 }
 
 void BrowserEngine::OnOpenFileRequest(int browser, uint64_t document, const std::string& origin,

@@ -12,7 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "adapter/byte_channel.h"
 #include "adapter/client_handler.h"
 #include "adapter/engine_settings.h"
 #include "adapter/load_failure.h"
@@ -62,6 +64,10 @@ class BrowserEngine {
   // document that asked; a module's own message (a uid no request of ours
   // carries) to the main browser's page. Dropped when they are gone.
   void SendResponse(const std::string& uid, std::u16string_view text);
+  // Any thread. The core's answer to the byte request named `name`: bytes,
+  // or (not `ok`) the failure's reason; handed to the UI thread, where the
+  // request that waits for it gets it as its response.
+  void SendBytesAnswer(const std::string& name, bool ok, std::vector<uint8_t> answer);
   // Pop-ups are destroyed, the main browser asked to close.
   void CloseBrowsers();
   // After CloseBrowsers, before the adapter goes; nothing by default.
@@ -121,6 +127,15 @@ class BrowserEngine {
   // needs (WebView2: the document's frame): delivers a quick module's answer
   // before returning (see kQuickAnswerWait).
   void AwaitQuickAnswer();
+  // A page's "BytesTicket": judged as a request for that module is, and
+  // answered with a ticket for one byte request (see ByteChannel).
+  void OnBytesTicketRequest(int browser, uint64_t document, const std::string& origin, const std::string& uid,
+                            const std::string& plugin_key, const std::string& action_key);
+  // The engine's request to the byte channel's `url` (a POST) with the
+  // engine's Origin header and its body: `reply` gets the response, at once for a
+  // refusal, else once the module answered.
+  void OnBytesRequest(const std::string& url, const std::string& method, const std::string& origin_header,
+                      std::vector<uint8_t> body, ByteChannel::Reply reply);
   // A page's "OpenFile": the Open dialog, one per browser at a time; the
   // chosen file goes to the asking document, nothing on cancel.
   void OnOpenFileRequest(int browser, uint64_t document, const std::string& origin, const std::string& uid);
@@ -246,6 +261,8 @@ class BrowserEngine {
   std::atomic<bool> has_answers_{false};
   std::chrono::steady_clock::time_point no_wait_until_{};
   std::map<int, BrowserState> browsers_;
+  ByteChannel bytes_;
+  LineBudget refused_bytes_{"refused byte requests"};
   LineBudget refused_popups_{"refused pop-ups"};
   int next_id_ = 1;
   int main_browser_ = 0;

@@ -11,7 +11,14 @@ namespace Adapter {
 
 bool ClientHandler::OnRequest(const std::string& uid, const std::string& plugin_key, const std::string& action_key,
                               std::u16string args, const std::string& origin, RequestSource source) {
-  if (!forwarder_ || !AllowsPage(origin, kRequestMessage)) return false;
+  if (!forwarder_ || !Admits(uid, plugin_key, origin, kRequestMessage)) return false;
+  forwarder_(router_.Track(uid, source), plugin_key, action_key, std::move(args));  // payloads can be large
+  return true;
+}
+
+bool ClientHandler::Admits(const std::string& uid, const std::string& plugin_key, const std::string& origin,
+                           const char* what) const {
+  if (!AllowsPage(origin, what)) return false;
   if (uid.size() > RequestRouter::kMaxUidBytes) {
     if (refusals_.Allow())
       LOG(ERROR) << "【ClientHandler::OnRequest】refused a request whose uid is " << uid.size() << " bytes long (at most "
@@ -24,7 +31,13 @@ bool ClientHandler::OnRequest(const std::string& uid, const std::string& plugin_
                  << origin << "\", which BridgeOrigins does not give that module";
     return false;
   }
-  forwarder_(router_.Track(uid, source), plugin_key, action_key, std::move(args));  // payloads can be large
+  return true;
+}
+
+bool ClientHandler::ForwardBytes(std::string name, std::string plugin_key, std::string action_key,
+                                 std::vector<uint8_t> bytes) {
+  if (!bytes_forwarder_) return false;
+  bytes_forwarder_(std::move(name), std::move(plugin_key), std::move(action_key), std::move(bytes));
   return true;
 }
 

@@ -1,7 +1,9 @@
 #ifndef QOR_ADAPTER_CLIENT_HANDLER_H_
 #define QOR_ADAPTER_CLIENT_HANDLER_H_
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "adapter/keys.h"
 #include "adapter/load_failure.h"
@@ -26,6 +28,8 @@ struct DownloadStart {
 
 using RequestForwarderFunc = void (*)(std::string uid, std::string plugin_key, std::string action_key,
                                       std::u16string args);
+using BytesForwarderFunc = void (*)(std::string name, std::string plugin_key, std::string action_key,
+                                    std::vector<uint8_t> bytes);
 
 // The gate of what pages ask for: the origin policy, parsed once, decides
 // which documents get the bridge, which modules they may call, and their
@@ -38,6 +42,7 @@ class ClientHandler {
       : exe_dir_(std::move(exe_dir)), show_dev_tools_(std::move(show_dev_tools)), policy_(std::move(policy)) {}
 
   void SetRequestForwarder(RequestForwarderFunc forwarder) { forwarder_ = forwarder; }
+  void SetBytesForwarder(BytesForwarderFunc forwarder) { bytes_forwarder_ = forwarder; }
 
   // A "Request" from a page document of `origin`; true when it was passed on.
   // A page of an origin the policy does not allow, or asking for a module
@@ -45,6 +50,13 @@ class ClientHandler {
   // RequestRouter::kMaxUidBytes, is refused with an error line and gets no answer.
   bool OnRequest(const std::string& uid, const std::string& plugin_key, const std::string& action_key,
                  std::u16string args, const std::string& origin, RequestSource source);
+  // Whether a document of `origin` may send `what` (a message name) naming
+  // `uid` and module `plugin_key`, as OnRequest judges; an error line when not.
+  bool Admits(const std::string& uid, const std::string& plugin_key, const std::string& origin,
+              const char* what) const;
+  // A byte call the byte channel admitted, on to the core under `name`;
+  // false when no core takes them.
+  bool ForwardBytes(std::string name, std::string plugin_key, std::string action_key, std::vector<uint8_t> bytes);
   // Whether a page of `origin` may use `what` (a message name); an error line when not.
   bool AllowsPage(const std::string& origin, const char* what) const;
   // The same, without a line: whether a page of `origin` may hear from modules.
@@ -81,6 +93,7 @@ class ClientHandler {
   std::string show_dev_tools_;
   OriginPolicy policy_;
   RequestForwarderFunc forwarder_ = nullptr;
+  BytesForwarderFunc bytes_forwarder_ = nullptr;
   RequestRouter router_;
   mutable LineBudget refusals_{"refused page messages"};  // a page may send them in a loop
   LineBudget refused_permissions_{"refused permission requests"};

@@ -17,6 +17,9 @@ constexpr int kResponseArgumentCount = 2;
 // Render to browser: uid.
 constexpr char kOpenFileMessage[] = "OpenFile";
 constexpr int kOpenFileArgumentCount = 1;
+// Render to browser: uid, pluginKey, actionKey: a ticket for a byte call,
+// which is answered like a request, with the ticket (byte_channel.h).
+constexpr char kBytesTicketMessage[] = "BytesTicket";
 // Render to browser, once per page: the bridge is in place. No arguments.
 constexpr char kBridgeReadyMessage[] = "BridgeReady";
 // Browser to render: a resource failed to load (address, error code, error

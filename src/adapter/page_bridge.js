@@ -1,7 +1,8 @@
 // The page side of the bridge, one script for both engines. Each engine's
 // transport calls it in every document, before the page's own scripts, with
 //   config:    {origins: ["file", "https://app.example"] or "*",
-//               exePath: "C:\\..." or "/...", appConfig: "{...}" or null}
+//               exePath: "C:\\..." or "/...", appConfig: "{...}" or null,
+//               bytesUrl: the byte channel's address, maxBytes: its bound}
 //              (worked out by the host at start);
 //   transport: {origin:   this document's origin as the engine reports it,
 //                         which the page cannot change ("" for none: an
@@ -128,12 +129,52 @@
     }
     return hex.toUpperCase();
   };
+  // Bytes to a module and bytes back, with no text between (ArrayBuffer or
+  // a view of one up, an ArrayBuffer down): the host hands this document a
+  // ticket over the messages, judged as a request for that module is, and
+  // one fetch of the ticket's address carries the bytes both ways. A
+  // refused call gets no ticket, as a refused request gets no answer.
+  var fetchBytes = typeof fetch === 'function' ? fetch.bind(window) : null;
+  var tickets = Object.create(null);  // uid -> function (ticket)
+  m.sendBytes = function (pluginKey, actionKey, data) {
+    if (arguments.length !== 3) { return wrongCount('sendBytes', 3, arguments.length); }
+    var body = data instanceof ArrayBuffer ? data
+             : ArrayBuffer.isView(data) ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength) : null;
+    if (body === null || !fetchBytes) {
+      return Promise.reject(new TypeError('cef.message.sendBytes: argument 3 is not an ArrayBuffer or a view of one'));
+    }
+    if (body.byteLength > config.maxBytes) {
+      return Promise.reject(new RangeError('cef.message.sendBytes: ' + body.byteLength + ' bytes; at most ' +
+                                           config.maxBytes + ' go in one call'));
+    }
+    var plugin = text('sendBytes', 1, pluginKey), action = text('sendBytes', 2, actionKey);
+    var uid = 'qor-bytes-' + m.createGuid();
+    return new Promise(function (resolve, reject) {
+      tickets[uid] = function (ticket) {
+        fetchBytes(config.bytesUrl + ticket, {method: 'POST', body: body, cache: 'no-store', credentials: 'omit'})
+          .then(function (response) {
+            if (response.ok) { return response.arrayBuffer().then(resolve); }
+            return response.text().then(function (why) {
+              reject(new Error(plugin + '.' + action + ' failed: ' + why));
+            });
+          })
+          .catch(reject);
+      };
+      transport.send({qor: 'bytes', uid: uid, plugin: plugin, action: action});
+    });
+  };
   m.getExePath = function () { return config.exePath || undefined; };
   m.getAppConfig = function () { return typeof config.appConfig === 'string' ? config.appConfig : undefined; };
 
   transport.listen(function (data) {
     if (!data || data.qor !== 'response' || typeof data.uid !== 'string') { return; }
     if (data.doc !== '' && data.doc !== documentId) { return; }
+    if (data.doc === documentId && data.uid in tickets) {
+      var use = tickets[data.uid];
+      delete tickets[data.uid];
+      use(String(data.text));
+      return;
+    }
     var own = callbacks[data.uid];
     if (data.doc !== '' && own && typeof own.callback === 'function') {
       own.callback.call(m, String(data.text));

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "adapter/byte_channel.h"
 #include "base2/file_path.h"
+#include "common/pln_interface.h"
 #include "platform/logging.h"
 
 namespace Qor {
@@ -50,6 +52,8 @@ base2::Json PageScriptConfig(const OriginPolicy& policy, const std::string& exe_
   config["origins"] = policy.everyone() ? base2::Json("*") : base2::Json(policy.AllowedOrigins());
   config["exePath"] = exe_dir;
   config["appConfig"] = app_config ? base2::Json(*app_config) : base2::Json(nullptr);
+  config["bytesUrl"] = kBytesAddress;
+  config["maxBytes"] = PLN_MAX_BYTES_REQUEST;
   return config;
 }
 

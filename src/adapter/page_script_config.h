@@ -25,7 +25,8 @@ std::optional<std::string> MergedAppConfig(const std::string& exe_dir, const std
 // one yet); otherwise MergedAppConfig's.
 std::optional<std::string> AppConfigAtStart(const std::string& exe_dir, const std::string& startup_options);
 
-// page_bridge.js's `config`: {origins: [...] or "*", exePath, appConfig (or null)}.
+// page_bridge.js's `config`: {origins: [...] or "*", exePath, appConfig (or
+// null), bytesUrl, maxBytes}.
 base2::Json PageScriptConfig(const OriginPolicy& policy, const std::string& exe_dir,
                              const std::optional<std::string>& app_config);
 

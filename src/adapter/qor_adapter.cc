@@ -52,6 +52,11 @@ std::atomic<QorAdapter*> g_adapter{nullptr};
 // SendResponse calls inside the adapter: UnInitialize waits for them.
 std::atomic<int> g_responses_in_flight{0};
 std::atomic<OnNotifyFunc> g_on_notify{nullptr};
+std::atomic<OnBytesFunc> g_on_bytes{nullptr};
+
+void ForwardBytes(std::string name, std::string plugin_key, std::string action_key, std::vector<uint8_t> bytes) {
+  if (OnBytesFunc hook = g_on_bytes.load()) hook(std::move(name), std::move(plugin_key), std::move(action_key), std::move(bytes));
+}
 
 
 }  // namespace
@@ -106,6 +111,11 @@ void SetOnNotify(OnNotifyFunc hook) {
   }
 }
 
+void SetOnBytes(OnBytesFunc hook) {
+  g_on_bytes.store(hook);
+  if (QorAdapter* adapter = g_adapter.load()) adapter->handler->SetBytesForwarder(&ForwardBytes);
+}
+
 void SetUnInitCompleted(UnInitCompletedFunc hook) {
   if (QorAdapter* adapter = g_adapter.load()) adapter->UnInitCompleted = hook;
 }
@@ -129,6 +139,7 @@ int UnInitialize() {
   QorAdapter* adapter = g_adapter.load();
   if (!adapter) return 1;
   g_on_notify.store(nullptr);
+  g_on_bytes.store(nullptr);
   adapter->engine->CloseBrowsers();
   adapter->engine->Shutdown();
   if (adapter->UnInitCompleted) adapter->UnInitCompleted();
@@ -157,6 +168,12 @@ int SendResponse(const char* uid, const PlnChar* text) {
 }
 
 int DeliverResponse(const char* uid, const PlnChar* text) { return SendResponse(uid, text); }
+
+void DeliverBytes(const std::string& name, bool ok, std::vector<uint8_t> answer) {
+  ++g_responses_in_flight;
+  if (QorAdapter* adapter = g_adapter.load()) adapter->engine->SendBytesAnswer(name, ok, std::move(answer));
+  --g_responses_in_flight;
+}
 
 void ForwardRequest(std::string uid, std::string plugin_key, std::string action_key, std::u16string args) {
   if (OnNotifyFunc hook = g_on_notify.load()) hook(uid.c_str(), plugin_key.c_str(), action_key.c_str(), std::move(args));

@@ -1,7 +1,9 @@
 #ifndef QOR_ADAPTER_QOR_ADAPTER_H_
 #define QOR_ADAPTER_QOR_ADAPTER_H_
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/pln_interface.h"
 
@@ -34,6 +36,10 @@ void Configure(const AdapterSettings& settings);
 // `args` is handed over, not copied: a page's arguments can be megabytes.
 using OnNotifyFunc = void (*)(const char* uid, const char* plugin_key, const char* action_key, std::u16string args);
 using UnInitCompletedFunc = void (*)();
+// A byte call (qorShell.callBytes) for the core, named `name`; its answer
+// comes back through DeliverBytes under that name.
+using OnBytesFunc = void (*)(std::string name, std::string plugin_key, std::string action_key,
+                             std::vector<uint8_t> bytes);
 
 // 1 in the browser process once the engine is ready; -1 in a sub-process
 // (a "--type=" argument), whose work is then over.
@@ -45,6 +51,7 @@ bool EngineFailed();
 // Setting OnNotify also arms the request forwarding.
 void SetOnNotify(OnNotifyFunc hook);
 void SetUnInitCompleted(UnInitCompletedFunc hook);
+void SetOnBytes(OnBytesFunc hook);
 
 // `url` is narrow system text: an address or a file path.
 void CreateMainBrowser(void* parent_window, const char* url);
@@ -57,6 +64,9 @@ void* HostWindow();
 int SendResponse(const char* uid, const PlnChar* text);
 // The task core's response hook.
 int DeliverResponse(const char* uid, const PlnChar* text);
+// The task core's answer to a byte call: bytes, or (not `ok`) why it failed.
+// Any thread.
+void DeliverBytes(const std::string& name, bool ok, std::vector<uint8_t> answer);
 // Where the page's requests go: the OnNotify hook, if set.
 void ForwardRequest(std::string uid, std::string plugin_key, std::string action_key, std::u16string args);
 

@@ -59,6 +59,26 @@ typedef int(PLN_CALL* PlnOnProcessMessageFunc)(const char* action_key, const Pln
                                                int32_t* answer_bytes);
 typedef int(PLN_CALL* PlnUnInitializeFunc)(void);
 
+/* Optional, beside the four: the byte channel (a page's
+ * qorShell.callBytes). A module that exports it takes a request's bytes as
+ * the page sent them, with no text conversion, and answers bytes. `data`
+ * holds `size` bytes, valid for the call only. The module writes its answer
+ * through `write(answer, bytes, size)`, as often as it likes (each call
+ * appends); `write` returns 0, or -1 when the answer would pass
+ * PLN_MAX_BYTES_ANSWER (that call's bytes are not kept). The export returns
+ * 0 for an answer; anything else is a failure, and what the module wrote is
+ * then its reason (UTF-8 text), with which the page's promise is rejected.
+ * Thread-safe, as PlnOnProcessMessage. A module without it keeps its text
+ * calls; its byte calls fail with the core's reason. */
+#define PLN_SYMBOL_PROCBYTES "PlnOnProcessBytes"
+typedef struct PlnBytesAnswer PlnBytesAnswer;
+typedef int(PLN_CALL* PlnWriteBytesFunc)(PlnBytesAnswer* answer, const void* bytes, size_t size);
+typedef int(PLN_CALL* PlnOnProcessBytesFunc)(const char* action_key, const void* data, size_t size,
+                                             PlnBytesAnswer* answer, PlnWriteBytesFunc write);
+/* The most a page may send in one byte call, and a module answer. */
+#define PLN_MAX_BYTES_REQUEST (128u << 20)
+#define PLN_MAX_BYTES_ANSWER (128u << 20)
+
 /* PlnSetParam keys and the host callbacks they carry. */
 #define PLN_PARAM_LOG "LOG"
 #define PLN_PARAM_WLOG "WLOG"
@@ -83,6 +103,7 @@ constexpr char SYMBOL_INIT[] = PLN_SYMBOL_INIT;
 constexpr char SYMBOL_SETPARAM[] = PLN_SYMBOL_SETPARAM;
 constexpr char SYMBOL_PROCMESSAGE[] = PLN_SYMBOL_PROCMESSAGE;
 constexpr char SYMBOL_UNINIT[] = PLN_SYMBOL_UNINIT;
+constexpr char SYMBOL_PROCBYTES[] = PLN_SYMBOL_PROCBYTES;
 constexpr char kParamLog[] = PLN_PARAM_LOG;
 constexpr char kParamWLog[] = PLN_PARAM_WLOG;
 constexpr char kParamExecCallback[] = PLN_PARAM_EXEC_CALLBACK;

@@ -36,6 +36,14 @@ std::mutex& CoreLock() {
 }
 
 std::atomic<ResponseHook> g_response_hook{nullptr};
+std::atomic<BytesHook> g_bytes_hook{nullptr};
+
+void AnswerBytes(const std::string& name, bool ok, std::vector<uint8_t> answer) {
+  if (BytesHook hook = g_bytes_hook.load()) hook(name, ok, std::move(answer));
+}
+void FailBytes(const std::string& name, const std::string& why) {
+  AnswerBytes(name, false, std::vector<uint8_t>(why.begin(), why.end()));
+}
 
 ModuleGate& Gate() {
   static ModuleGate* gate = new ModuleGate(platform::PoolCapacity());
@@ -56,11 +64,19 @@ class PendingBytes {
   PendingBytes(const PendingBytes&) = delete;
   PendingBytes& operator=(const PendingBytes&) = delete;
 
-  // A share of `bytes`, or nothing when it would take the total past the bound.
+  // A share of `bytes`, or nothing when it would take the total past the
+  // bound (one warning line until the total falls to half).
   static std::shared_ptr<PendingBytes> Take(size_t bytes) {
     size_t held = g_pending_bytes.load();
     do {
-      if (bytes > kMaxPendingArgumentBytes - std::min(held, kMaxPendingArgumentBytes)) return nullptr;
+      if (bytes > kMaxPendingArgumentBytes - std::min(held, kMaxPendingArgumentBytes)) {
+        if (!g_pending_full_logged.exchange(true)) {
+          LOG(WARNING) << "QorCore::AsyncNotify the requests waiting hold " << (held >> 20)
+                       << " MiB of arguments; a request of " << bytes << " bytes, and any that would pass "
+                       << (kMaxPendingArgumentBytes >> 20) << " MiB, is refused";
+        }
+        return nullptr;
+      }
     } while (!g_pending_bytes.compare_exchange_weak(held, held + bytes));
     return std::make_shared<PendingBytes>(bytes);
   }
@@ -96,14 +112,9 @@ bool IsAcceptablePluginKey(const std::string& plugin_key) {
 void QorCore::AsyncNotify(std::string uid, std::string plugin_key, std::string action_key, std::u16string args) {
   // What waiting requests hold is bounded, so that pages cannot exhaust the
   // address space (2 GiB for the Windows build) with large arguments.
-  size_t bytes = uid.size() + plugin_key.size() + action_key.size() + args.size() * sizeof(char16_t);
-  std::shared_ptr<PendingBytes> share = PendingBytes::Take(bytes);
+  std::shared_ptr<PendingBytes> share =
+      PendingBytes::Take(uid.size() + plugin_key.size() + action_key.size() + args.size() * sizeof(char16_t));
   if (!share) {
-    if (!g_pending_full_logged.exchange(true)) {
-      LOG(WARNING) << "QorCore::AsyncNotify the requests waiting hold " << (g_pending_bytes.load() >> 20)
-                   << " MiB of arguments; a request of " << bytes << " bytes, and any that would pass "
-                   << (kMaxPendingArgumentBytes >> 20) << " MiB, is refused";
-    }
     if (ResultSink sink = result_sink_) sink(uid, kInternalErrorAnswer);
     return;
   }
@@ -166,6 +177,48 @@ void QorCore::OnTaskAction(std::string uid, std::string path, std::string action
   }
 }
 
+void QorCore::AsyncBytes(std::string name, std::string plugin_key, std::string action_key,
+                         std::vector<uint8_t> data) {
+  if (!IsAcceptablePluginKey(plugin_key)) {
+    LOG(ERROR) << "QorCore::AsyncBytes interalErr:Refused plug-in key: " << plugin_key;
+    return FailBytes(name, "\"" + plugin_key + "\" is not a module key (a plain file name in plugins/)");
+  }
+  std::shared_ptr<PendingBytes> share =
+      PendingBytes::Take(name.size() + plugin_key.size() + action_key.size() + data.size());
+  if (!share) return FailBytes(name, "too many calls are waiting; try again later");
+  std::string path = ModulePath(plugin_key);
+  std::string module = platform::FileNameKey(path);
+  std::string refused = name;
+  auto task = base::AsTaskFactory::Create<std::string, std::string, std::string, std::vector<uint8_t>>(
+      [this, share](std::string n, std::string p, std::string a, std::vector<uint8_t> d) {
+        OnBytesTask(std::move(n), std::move(p), std::move(a), std::move(d));
+      },
+      std::move(name), std::move(path), std::move(action_key), std::move(data));
+  if (!Gate().Submit(module, std::move(task))) FailBytes(refused, "too many calls are waiting; try again later");
+}
+
+void QorCore::OnBytesTask(std::string name, std::string path, std::string action_key, std::vector<uint8_t> data) {
+  std::vector<uint8_t> answer;
+  bool ok = false;
+  std::string failure;
+  try {
+    ok = QorCorePlnManager::GetInstance().CallPluginBytes(path, action_key, data, answer);
+  } catch (const base::InternalErrorException& error) {
+    LOG(ERROR) << "QorCore::OnBytesTask interalErr:" << error.what();
+    failure = "the module could not be loaded or called; the log says why";
+  } catch (const std::exception& error) {
+    LOG(ERROR) << "QorCore::OnBytesTask other Err。" << platform::SystemToUtf8(path) << " " << action_key << ": "
+               << error.what();
+    failure = "the module failed inside the call (it threw); the log says how";
+  } catch (...) {
+    LOG(ERROR) << "QorCore::OnBytesTask other Err。" << platform::SystemToUtf8(path) << " " << action_key;
+    failure = "the module failed inside the call (it threw); the log says how";
+  }
+  std::vector<uint8_t>().swap(data);  // the arguments go before the answer travels
+  if (!failure.empty()) return FailBytes(name, failure);
+  AnswerBytes(name, ok, std::move(answer));
+}
+
 void QorCore::OnRefusedKey(const std::string& uid, const std::string& plugin_key) {
   LOG(ERROR) << "QorCore::OnTaskAction interalErr:Refused plug-in key: " << plugin_key;
   if (ResultSink sink = result_sink_) sink(uid, kInternalErrorAnswer);
@@ -193,6 +246,7 @@ int StopCore() {
     }
   }
   SetResponseHook(nullptr);
+  SetBytesHook(nullptr);
   return 1;
 }
 
@@ -212,6 +266,13 @@ void ForwardResult(const std::string& uid, const std::u16string& answer) {
 }
 
 void SetResponseHook(ResponseHook hook) { g_response_hook.store(hook); }
+
+void HandleBytesRequest(std::string name, std::string plugin_key, std::string action_key,
+                        std::vector<uint8_t> data) {
+  QorCore::GetInstance().AsyncBytes(std::move(name), std::move(plugin_key), std::move(action_key), std::move(data));
+}
+
+void SetBytesHook(BytesHook hook) { g_bytes_hook.store(hook); }
 
 int RunTask(base::AsTask* task) {
   task->Run();

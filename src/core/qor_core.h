@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/pln_interface.h"
 
@@ -23,6 +25,8 @@ constexpr size_t kMaxPendingArgumentBytes = size_t{256} << 20;
 
 // Where answers leave the core: (uid, answer) as NUL-terminated texts.
 using ResponseHook = int (*)(const char* uid, const PlnChar* answer);
+// Where byte calls' answers leave it: bytes, or (not `ok`) why it failed.
+using BytesHook = void (*)(const std::string& name, bool ok, std::vector<uint8_t> answer);
 
 // The task dispatcher: runs every request on the thread pool through the
 // plug-in manager and hands the answer, or a fixed error text, to the
@@ -40,6 +44,9 @@ class QorCore {
   std::u16string SynNotify(std::string uid, std::string plugin_key, std::string action_key, std::u16string args);
   // The body of a queued request.
   void OnTaskAction(std::string uid, std::string path, std::string action_key, std::u16string args);
+  // Queues a byte call for the module's PlnOnProcessBytes, under the same
+  // gate and bound as requests; its answer goes to the bytes hook.
+  void AsyncBytes(std::string name, std::string plugin_key, std::string action_key, std::vector<uint8_t> data);
 
   // plugins/<key>.pln beside the executable, in narrow system text.
   std::string ModulePath(const std::string& plugin_key) const;
@@ -51,6 +58,7 @@ class QorCore {
   QorCore();
   virtual ~QorCore() = default;
   void OnRefusedKey(const std::string& uid, const std::string& plugin_key);
+  void OnBytesTask(std::string name, std::string path, std::string action_key, std::vector<uint8_t> data);
 
   std::string plugin_folder_;
   std::atomic<ResultSink> result_sink_{nullptr};
@@ -75,6 +83,10 @@ void HandleRequest(const char* uid, const char* plugin_key, const char* action_k
 // The core's result sink: passes (uid, answer) to the response hook, if set.
 void ForwardResult(const std::string& uid, const std::u16string& answer);
 void SetResponseHook(ResponseHook hook);
+
+// The byte calls' entry of the browser side, and where their answers go.
+void HandleBytesRequest(std::string name, std::string plugin_key, std::string action_key, std::vector<uint8_t> data);
+void SetBytesHook(BytesHook hook);
 
 // The thread-pool entry: runs the task, then destroys it.
 int RunTask(base::AsTask* task);

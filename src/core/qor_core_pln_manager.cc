@@ -92,7 +92,28 @@ class AnswerBuffer {
 
 }  // namespace
 
+}  // namespace Core
+}  // namespace Qor
+
+// A byte call's answer as the module writes it: appended, bounded.
+struct PlnBytesAnswer {
+  std::vector<uint8_t>* bytes;
+};
+
+namespace Qor {
+namespace Core {
 namespace {
+
+int PLN_CALL WriteBytes(PlnBytesAnswer* answer, const void* bytes, size_t size) {
+  if (!answer || (size > 0 && !bytes) || size > PLN_MAX_BYTES_ANSWER - answer->bytes->size()) return -1;
+  try {
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    answer->bytes->insert(answer->bytes->end(), from, from + size);
+  } catch (...) {
+    return -1;  // no memory: the module hears it, nothing unwinds into it
+  }
+  return 0;
+}
 
 // Why a module file did not load, in words an app builder can act on: no
 // such file (or one whose name differs in case only), a module of another
@@ -227,6 +248,22 @@ std::u16string QorCorePlnManager::CallPlugin(const std::string& path, const std:
   if (end > kMaxAnswerUnits) end = kMaxAnswerUnits;
   buffer.Answered(end);
   return std::u16string(buffer.get(), base2::Utf16LengthWithin(buffer.get(), end));
+}
+
+bool QorCorePlnManager::CallPluginBytes(const std::string& path, const std::string& action_key,
+                                        const std::vector<uint8_t>& data, std::vector<uint8_t>& answer) {
+  PluginModule& module = LoadPlugin(path);
+  platform::NativeLibrary::Failure missing;
+  auto process = reinterpret_cast<PlnOnProcessBytesFunc>(module.GetFunction(SYMBOL_PROCBYTES, &missing));
+  answer.clear();
+  if (!process) {
+    static const char kNone[] = "the module takes no bytes (it has no " PLN_SYMBOL_PROCBYTES " export)";
+    answer.assign(kNone, kNone + sizeof(kNone) - 1);
+    return false;
+  }
+  PlnBytesAnswer sink{&answer};
+  int result = process(action_key.c_str(), data.data(), data.size(), &sink, &WriteBytes);
+  return result == 0;
 }
 
 void QorCorePlnManager::SetNotificationSink(NotificationSink sink) { sink_.store(sink); }

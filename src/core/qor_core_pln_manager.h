@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "common/pln_interface.h"
 #include "platform/native_library.h"
@@ -50,6 +51,12 @@ class QorCorePlnManager {
   // base::InternalErrorException for load and binding failures; whatever the
   // module itself throws passes through.
   std::u16string CallPlugin(const std::string& path, const std::string& action_key, const std::u16string& args);
+
+  // Performs one byte call through the module's PlnOnProcessBytes: true
+  // with its answer in `answer`, or false with the reason (UTF-8) there: the
+  // module's own, or that it has no such export. Throws as CallPlugin.
+  bool CallPluginBytes(const std::string& path, const std::string& action_key, const std::vector<uint8_t>& data,
+                       std::vector<uint8_t>& answer);
 
   // Where module messages ("EXEC_CALLBACK") go; none until the core starts.
   void SetNotificationSink(NotificationSink sink);

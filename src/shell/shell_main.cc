@@ -80,6 +80,7 @@ int RunShell(void* instance, int show_command) {
   if (Qor::Adapter::AdapterExists()) {
     Qor::Adapter::SetUnInitCompleted(&NothingToDo);
     Qor::Adapter::SetOnNotify(&Qor::Core::HandleRequest);
+    Qor::Adapter::SetOnBytes(&Qor::Core::HandleBytesRequest);
   }
   RegisterMainWindowClass(instance);
   // Exit codes read as scripts and service managers read them: 0 for a
@@ -88,6 +89,7 @@ int RunShell(void* instance, int show_command) {
   if (!CreateMainWindow(instance, show_command)) return 1;
   Qor::Core::StartCore();
   Qor::Core::SetResponseHook(&Qor::Adapter::DeliverResponse);
+  Qor::Core::SetBytesHook(&Qor::Adapter::DeliverBytes);
   PostShellStart();
   platform::RaiseInstanceCount();
   ListenForRestoreRequests();

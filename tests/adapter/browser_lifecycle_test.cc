@@ -8,6 +8,7 @@
 
 #include "adapter/browser_engine.h"
 #include "adapter/client_handler.h"
+#include "common/pln_interface.h"
 #include "base2/file_path.h"
 #include "support/log_capture.h"
 
@@ -49,6 +50,8 @@ class FakeEngine : public BrowserEngine {
   using BrowserEngine::OnOpenFileRequest;
   using BrowserEngine::OnPageProcess;
   using BrowserEngine::OnPageRequest;
+  using BrowserEngine::OnBytesTicketRequest;
+  using BrowserEngine::OnBytesRequest;
   using BrowserEngine::OnPopupRequested;
   using BrowserEngine::OnToolsWindowCreated;
   using BrowserEngine::DownloadPath;
@@ -113,11 +116,22 @@ class FakeEngine : public BrowserEngine {
 std::vector<std::string> g_core_uids;
 void Forward(std::string uid, std::string, std::string, std::u16string) { g_core_uids.push_back(uid); }
 
+struct ForwardedBytes {
+  std::string name, plugin, action;
+  std::vector<uint8_t> bytes;
+};
+std::vector<ForwardedBytes> g_core_bytes;
+void ForwardBytes(std::string name, std::string plugin, std::string action, std::vector<uint8_t> bytes) {
+  g_core_bytes.push_back({name, plugin, action, std::move(bytes)});
+}
+
 class BrowserLifecycleTest : public testing::Test {
  protected:
   BrowserLifecycleTest() : handler_("/app", "0", OriginPolicy("file https://app.example.com", "")), engine_(handler_) {
     handler_.SetRequestForwarder(&Forward);
+    handler_.SetBytesForwarder(&ForwardBytes);
     g_core_uids.clear();
+    g_core_bytes.clear();
   }
   // The calls made since the last look.
   std::vector<std::string> Calls() { return std::exchange(engine_.calls, {}); }
@@ -485,6 +499,111 @@ TEST_F(BrowserLifecycleTest, AnAppFrameWhoseProcessEndedIsReloadedOnce) {
   EXPECT_TRUE(log.Contains("a frame's page process ended: https://app.example.com/panel.html; reloaded")) << log.Contents();
   EXPECT_TRUE(log.Contains("ended again within a minute: left with the error page")) << log.Contents();
   EXPECT_TRUE(log.Contains("https://ads.example.net/; not the app's frame")) << log.Contents();
+}
+
+}  // namespace
+}  // namespace Adapter
+}  // namespace Qor
+
+namespace Qor {
+namespace Adapter {
+namespace {
+
+// The ticket a document was given for a byte call, from what was delivered.
+std::string TicketIn(const std::vector<std::string>& calls) {
+  for (const std::string& call : calls) {
+    size_t at = call.find("qor-bytes=");
+    if (at != std::string::npos) return call.substr(at + 10);
+  }
+  return "";
+}
+
+TEST_F(BrowserLifecycleTest, ABytesCallIsJudgedAsARequestAndItsTicketServesOneFetchOfItsOrigin) {
+  int main = engine_.OnBrowserCreated(false);
+  struct Response {
+    BytesStatus status;
+    std::string body;
+  };
+  std::vector<Response> responses;
+  auto fetch = [&](const std::string& ticket, const std::string& method, const std::string& origin,
+                   std::vector<uint8_t> body) {
+    engine_.OnBytesRequest(kBytesAddress + ticket, method, origin, std::move(body),
+                           [&](BytesStatus status, std::vector<uint8_t> answer) {
+                             responses.push_back({status, std::string(answer.begin(), answer.end())});
+                           });
+  };
+
+  // The app's page: a ticket, then its bytes go to the core and the answer comes back.
+  engine_.OnBytesTicketRequest(main, 7, "https://app.example.com", "qor-bytes", "echo", "echo");
+  std::string ticket = TicketIn(Calls());
+  ASSERT_EQ(ticket.size(), 72u);
+  fetch(ticket, "POST", "https://app.example.com", {1, 2, 3});
+  ASSERT_EQ(g_core_bytes.size(), 1u);
+  EXPECT_EQ(g_core_bytes[0].plugin, "echo");
+  EXPECT_EQ(g_core_bytes[0].bytes, (std::vector<uint8_t>{1, 2, 3}));
+  engine_.SendBytesAnswer(g_core_bytes[0].name, true, {3, 2, 1});
+  EXPECT_TRUE(responses.empty()) << "answers reach the page on the UI thread";
+  engine_.RunPosted();
+  ASSERT_EQ(responses.size(), 1u);
+  EXPECT_EQ(responses[0].status, BytesStatus::kAnswered);
+  EXPECT_EQ(responses[0].body, "\x03\x02\x01");
+  // A module's failure is the response's text.
+  engine_.SendBytesAnswer(g_core_bytes[0].name, false, {'n', 'o'});  // answered already: dropped
+  engine_.RunPosted();
+  EXPECT_EQ(responses.size(), 1u);
+
+  // Each ticket once, of its origin, by POST, within its life.
+  fetch(ticket, "POST", "https://app.example.com", {});
+  const struct {
+    const char* what;
+    const char* origin;  // of the document that asked
+    const char* method;
+    const char* header;  // the fetch's Origin
+    std::chrono::seconds after;
+    BytesStatus status;
+  } kCases[] = {
+      {"a file: page's fetch says \"null\"", "file", "POST", "null", {}, BytesStatus::kAnswered},
+      {"another origin's fetch", "https://app.example.com", "POST", "https://evil.example", {}, BytesStatus::kRefused},
+      {"an opaque document given the ticket", "https://app.example.com", "POST", "null", {}, BytesStatus::kRefused},
+      {"a link or an image", "https://app.example.com", "GET", "https://app.example.com", {}, BytesStatus::kRefused},
+      {"after its life", "https://app.example.com", "POST", "https://app.example.com",
+       ByteChannel::kTicketLife + std::chrono::seconds(1), BytesStatus::kRefused},
+  };
+  for (const auto& c : kCases) {
+    engine_.OnBytesTicketRequest(main, 7, c.origin, "qor-bytes", "echo", "echo");
+    std::string issued = TicketIn(Calls());
+    ASSERT_FALSE(issued.empty()) << c.what;
+    engine_.now += c.after;
+    fetch(issued, c.method, c.header, {9});
+    engine_.RunPosted();
+    if (c.status == BytesStatus::kAnswered) {
+      engine_.SendBytesAnswer(g_core_bytes.back().name, true, {});
+      engine_.RunPosted();
+    }
+    EXPECT_EQ(responses.back().status, c.status) << c.what;
+  }
+  EXPECT_EQ(responses[1].status, BytesStatus::kRefused) << "a ticket serves one fetch";
+
+  // No ticket for what a request would not get: a foreign page, a module
+  // its origin is not given, a browser that is gone.
+  OriginPolicy limited("https://app.example.com https://cdn.example.com=vistel", "");
+  ClientHandler handler("/app", "0", limited);
+  handler.SetBytesForwarder(&ForwardBytes);
+  FakeEngine engine(handler);
+  int browser = engine.OnBrowserCreated(false);
+  engine.OnBytesTicketRequest(browser, 1, "https://evil.example", "qor-bytes", "echo", "echo");
+  engine.OnBytesTicketRequest(browser, 1, "https://cdn.example.com", "qor-bytes", "caddo", "read");
+  engine.OnBytesTicketRequest(browser + 1, 1, "https://app.example.com", "qor-bytes", "echo", "echo");
+  EXPECT_TRUE(engine.calls.empty());
+  engine.OnBytesTicketRequest(browser, 1, "https://cdn.example.com", "qor-bytes", "vistel", "getwh");
+  EXPECT_EQ(engine.calls.size(), 1u);
+
+  // More than a call may carry is refused before the core sees it.
+  engine_.OnBytesTicketRequest(main, 7, "https://app.example.com", "qor-bytes", "echo", "echo");
+  size_t forwarded = g_core_bytes.size();
+  fetch(TicketIn(Calls()), "POST", "https://app.example.com", std::vector<uint8_t>(PLN_MAX_BYTES_REQUEST + 1));
+  EXPECT_EQ(responses.back().status, BytesStatus::kTooLarge);
+  EXPECT_EQ(g_core_bytes.size(), forwarded);
 }
 
 }  // namespace

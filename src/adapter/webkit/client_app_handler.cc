@@ -98,7 +98,7 @@ EngineText TextArgument(GPtrArray* arguments, guint index) {
   return EngineText(value && jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
 }
 
-// send(kind, uid, plugin, action, args): "Request" or "OpenFile" from a live
+// send(kind, uid, plugin, action, args): "Request", "BytesTicket" or "OpenFile" from a live
 // document; a message from one that is gone is dropped.
 void Send(GPtrArray* arguments, const Native& native) {
   WebKitWebPage* page = native.LivePage();
@@ -110,6 +110,11 @@ void Send(GPtrArray* arguments, const Native& native) {
     message = webkit_user_message_new(kRequestMessage,
                                       g_variant_new(kRequestParameters, uid.c_str(), plugin.c_str(), action.c_str(),
                                                     args.c_str(), guint64{native.document}, native.origin.c_str()));
+  } else if (g_strcmp0(kind.c_str(), "bytes") == 0) {
+    EngineText plugin = TextArgument(arguments, 2), action = TextArgument(arguments, 3);
+    message = webkit_user_message_new(kBytesTicketMessage,
+                                      g_variant_new(kBytesTicketParameters, uid.c_str(), plugin.c_str(), action.c_str(),
+                                                    guint64{native.document}, native.origin.c_str()));
   } else if (g_strcmp0(kind.c_str(), "openFile") == 0) {
     LOG(INFO) << "ClientAppHandler::openFile start!";
     message = webkit_user_message_new(kOpenFileMessage, g_variant_new(kOpenFileParameters, uid.c_str(),

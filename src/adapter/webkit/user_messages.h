@@ -16,6 +16,7 @@ namespace Adapter {
 constexpr char kRequestParameters[] = "(ssssts)";
 constexpr char kResponseParameters[] = "(sst)";
 constexpr char kOpenFileParameters[] = "(sts)";
+constexpr char kBytesTicketParameters[] = "(sssts)";
 constexpr char kFrameLoadFailedParameters[] = "(sis)";
 // What the browser side hands the web-process extension: the page side's
 // configuration (JSON, see page_script_config.h), the program's folder,

@@ -15,6 +15,7 @@
 #include "adapter/edge_guard.h"
 #include "adapter/origin_policy.h"
 #include "adapter/page_script_config.h"
+#include "adapter/webkit/bytes_scheme.h"
 #include "adapter/webkit/gtk_dialogs.h"
 #include "adapter/webkit/response_parameters.h"
 #include "adapter/webkit/signal_edge.h"
@@ -22,6 +23,7 @@
 #include "adapter/webkit/webkit_engine_posix.h"
 #include "base2/file_path.h"
 #include "base2/text_convert.h"
+#include "common/pln_interface.h"
 #include "platform/append_file.h"
 #include "platform/logging.h"
 
@@ -95,6 +97,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
                                 handler().exe_dir().c_str(), gboolean{settings.log_page_errors},
                                 gboolean{settings.page_console}));
     ConnectEdge<&OnDownloadStarted>(context_, "download-started", "WebKitEngine::OnDownloadStarted", this);
+    RegisterBytesScheme(context_, &OnBytesScheme, this);
     automation_ = settings.automation;
     if (automation_) {
       webkit_web_context_set_automation_allowed(context_, TRUE);
@@ -499,6 +502,13 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
       self->OnFrameLoadFailed(LoadFailure{LoadFailure::Kind::kFailed, code, text, uri});
       return TRUE;
     }
+    if (GVariant* parameters = ParametersOf(message, kBytesTicketMessage, kBytesTicketParameters)) {
+      const char *uid, *plugin, *action, *origin;
+      guint64 document;
+      g_variant_get(parameters, "(&s&s&st&s)", &uid, &plugin, &action, &document, &origin);
+      self->OnBytesTicketRequest(self->IdOf(view), document, origin, uid, plugin, action);
+      return TRUE;
+    }
     if (g_strcmp0(webkit_user_message_get_name(message), kBridgeReadyMessage) == 0) {
       self->OnBridgeGreeted(self->IdOf(view));
       return TRUE;
@@ -511,6 +521,22 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
       return TRUE;
     }
     return FALSE;
+  }
+
+  // A request to the byte channel's scheme, from any page: the life-cycle
+  // judges it by its ticket; the answer may come later, from the core.
+  static void OnBytesScheme(WebKitURISchemeRequest* request, gpointer data) {
+    Guarded("WebKitEngine::OnBytesScheme", [&] {
+      if (!UiThread::Check("WebKitEngine::OnBytesScheme")) return;
+      BytesSchemeRequest read = ReadBytesSchemeRequest(request, PLN_MAX_BYTES_REQUEST);
+      g_object_ref(request);
+      static_cast<WebKitEngine*>(data)->OnBytesRequest(
+          read.url, read.method, read.origin, std::move(read.body),
+          [request](BytesStatus status, std::vector<uint8_t> body) {
+            FinishBytesSchemeRequest(request, status, std::move(body));
+            g_object_unref(request);
+          });
+    });
   }
 
   // Downloads: a save dialog proposing the documents folder and a free

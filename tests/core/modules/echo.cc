@@ -2,6 +2,8 @@
 //   "echo"  -> args                  "stats" -> "init=<n>;params=<keys in order>"
 //   "empty" -> the empty answer      "log"   -> args "<level>|<text>" written through LOG
 //   "wlog"  -> the same through WLOG
+// Bytes (PlnOnProcessBytes):
+//   "echo"  -> the bytes, written in two parts  "fail" -> a failure, with its reason
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -48,6 +50,20 @@ PLN_EXPORT int PLN_CALL PlnOnProcessMessage(const char* action_key, const PlnCha
   } else if (action != "empty") {
     testmodule::WriteAnswer(arguments, answer, answer_bytes);
   }
+  return 0;
+}
+
+PLN_EXPORT int PLN_CALL PlnOnProcessBytes(const char* action_key, const void* data, size_t size,
+                                          PlnBytesAnswer* answer, PlnWriteBytesFunc write) {
+  std::string action = action_key;
+  if (action == "fail") {
+    const char reason[] = "refused on purpose";
+    write(answer, reason, sizeof(reason) - 1);
+    return 1;
+  }
+  const auto* bytes = static_cast<const char*>(data);
+  write(answer, bytes, size / 2);
+  write(answer, bytes + size / 2, size - size / 2);
   return 0;
 }
 
