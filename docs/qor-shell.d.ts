@@ -19,6 +19,13 @@ declare namespace QorShell {
     getExePath(): string | undefined;
     /** packages/app.json merged with the start-up options, as JSON text. */
     getAppConfig(): string | undefined;
+    /**
+     * Bytes to plugins/<pluginKey>.pln's byte channel (its PlnOnProcessBytes) and its bytes back,
+     * without text conversion; at most 128 MiB a call. Rejects with an Error naming the module, the
+     * action and why when the module failed or has no byte channel; with a TypeError or RangeError
+     * for what cannot be sent. A call the page's origin may not make is never answered.
+     */
+    sendBytes(pluginKey: string, actionKey: string, data: ArrayBuffer | ArrayBufferView): Promise<ArrayBuffer>;
   }
 
   interface Bridge {
@@ -47,6 +54,12 @@ declare namespace QorShell {
      * (the module kit's qorshell::WriteError); the Error's `answer` is the text that came back.
      */
     call(plugin: string, action: string, args?: object | string, options?: { timeoutMs?: number }): Promise<string>;
+    /**
+     * Bytes both ways (cef.message.sendBytes): resolves with the module's answer as an ArrayBuffer.
+     * With `options.timeoutMs`, rejects after that long without an answer.
+     */
+    callBytes(plugin: string, action: string, data: ArrayBuffer | ArrayBufferView,
+              options?: { timeoutMs?: number }): Promise<ArrayBuffer>;
     /** Every text a module pushes under `uid`; returns a function that stops it. */
     subscribe(uid: string, onText: (text: string) => void): () => void;
   }

@@ -4,6 +4,7 @@
 //
 //   qorShell.call('vistel', 'getwh', {res: path}).then((answer) => ...);
 //   const stop = qorShell.subscribe(uid, (text) => ...);  // pushes under uid
+//   qorShell.callBytes('mymodule', 'thumbnail', bytes).then((buffer) => ...);
 (function (global) {
   'use strict';
   // The bridge is in place before the page's scripts run; a page outside the
@@ -82,6 +83,28 @@
     });
   }
 
+  // Bytes both ways: resolves with the module's answer (an ArrayBuffer),
+  // rejects with an Error naming the module, the action and why. A call
+  // that is refused gets no answer: with `options.timeoutMs` the promise is
+  // rejected after that long instead.
+  function callBytes(plugin, action, data, options) {
+    var timeoutMs = options && options.timeoutMs;
+    return ready().then(function (message) {
+      if (typeof message.sendBytes !== 'function') {
+        throw new Error('this Qor Shell has no byte channel (cef.message.sendBytes)');
+      }
+      var sent = message.sendBytes(plugin, action, data);
+      if (typeof timeoutMs !== 'number') return sent;
+      return new Promise(function (resolve, reject) {
+        var timer = setTimeout(function () {
+          reject(new Error('no answer from ' + plugin + '.' + action + ' within ' + timeoutMs + ' ms'));
+        }, timeoutMs);
+        sent.then(function (answer) { clearTimeout(timer); resolve(answer); },
+                  function (error) { clearTimeout(timer); reject(error); });
+      });
+    });
+  }
+
   // Every text a module pushes under `uid` (the setting tool's headset
   // watch, for one). Returns a function that stops it.
   function subscribe(uid, onText) {
@@ -96,5 +119,5 @@
     };
   }
 
-  global.qorShell = {ready: ready, call: call, subscribe: subscribe};
+  global.qorShell = {ready: ready, call: call, callBytes: callBytes, subscribe: subscribe};
 })(this);

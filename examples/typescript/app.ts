@@ -23,3 +23,9 @@ export function watchHeadset(onChange: (plugged: boolean) => void): () => void {
   call("setting", "init", { recieve_callback_id: watch }).then(() => call("setting", "globlecheck", { flag: "1" }));
   return stop;
 }
+
+// Bytes both ways, with no text conversion: a module that exports
+// PlnOnProcessBytes answers them.
+export async function roundTrip(data: Uint8Array): Promise<Uint8Array> {
+  return new Uint8Array(await qorShell.callBytes("mymodule", "echo", data, { timeoutMs: 10000 }));
+}

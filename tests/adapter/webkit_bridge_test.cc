@@ -136,8 +136,10 @@ class BridgeTest : public testing::Test {
     Configure({"", "*", "1"});
     ASSERT_EQ(Initialize(R"({"ShowDevTools":"1","lang":"zh"})", nullptr), 1);
     SetOnNotify(&RecordingHandleRequest);
+    SetOnBytes(&Core::HandleBytesRequest);
     Core::StartCore();
     Core::SetResponseHook(&DeliverResponse);
+    Core::SetBytesHook(&DeliverBytes);
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window_), 800, 600);
     gtk_widget_show(window_);
@@ -223,6 +225,34 @@ TEST_F(BridgeTest, PromiseCallsRejectWhatTheCoreCouldNotRun) {
   std::string missing = Eval("outcomes.missing");
   EXPECT_EQ(missing.rfind("\"nosuch.act failed: the module could not be loaded or called", 0), 0u) << missing;
   EXPECT_NE(missing.find("| OnTaskAction InteralErr"), std::string::npos) << missing;
+}
+
+// The byte channel in a real page: 16 MiB up and the same bytes back,
+// compared in the page; a module's failure and a module without the channel
+// reject; a fetch of the channel without a ticket is refused.
+TEST_F(BridgeTest, BytesGoBothWaysUnchangedThroughTheByteChannel) {
+  Eval(testsupport::ReadFile(std::string(QOR_SOURCE_DIR) + "/docs/qor-shell.js"));
+  Eval("window.bytesOut = {}; window.up = new Uint8Array(16 << 20);"
+       "for (var i = 0; i < up.length; i++) up[i] = (i * 7 + (i >> 13)) & 255;"
+       "var note = function (name) { return function (e) { bytesOut[name] = 'rejected: ' + e.message; }; };"
+       "qorShell.callBytes('echo', 'echo', up).then(function (answer) {"
+       "  var down = new Uint8Array(answer), same = down.length === up.length;"
+       "  for (var i = 0; same && i < down.length; i++) same = down[i] === up[i];"
+       "  bytesOut.echo = same ? 'same' : 'differs: ' + down.length + ' bytes'; }, note('echo'));"
+       "qorShell.callBytes('echo', 'fail', new Uint8Array([1])).then(null, note('fail'));"
+       "qorShell.callBytes('slow', 'any', new ArrayBuffer(1)).then(null, note('none'));"
+       "qorShell.callBytes('echo', 'echo', 'text').then(null, note('text'));"
+       "fetch('qorbytes://call/forged', {method: 'POST', body: new Uint8Array(1)}).then(function (r) {"
+       "  return r.text().then(function (t) { bytesOut.forged = r.status + ' ' + t; }); }, note('forged'));");
+  ASSERT_TRUE(WaitFor("bytesOut.echo && bytesOut.fail && bytesOut.none && bytesOut.text && bytesOut.forged", 60000))
+      << Eval("bytesOut");
+  EXPECT_EQ(Eval("bytesOut.echo"), "\"same\"");
+  EXPECT_EQ(Eval("bytesOut.fail"), "\"rejected: echo.fail failed: refused on purpose\"");
+  EXPECT_EQ(Eval("bytesOut.none"),
+            "\"rejected: slow.any failed: the module takes no bytes (it has no PlnOnProcessBytes export)\"");
+  EXPECT_EQ(Eval("bytesOut.text"),
+            "\"rejected: cef.message.sendBytes: argument 3 is not an ArrayBuffer or a view of one\"");
+  EXPECT_EQ(Eval("bytesOut.forged.slice(0, 4)"), "\"403 \"");
 }
 
 TEST_F(BridgeTest, RegistrationRules) {
