@@ -439,6 +439,10 @@ TEST(PageMessagesTest, OnlyTheScriptsMessagesAreTaken) {
   ASSERT_TRUE(open);
   EXPECT_EQ(open->kind, PageMessage::Kind::kOpenFile);
   EXPECT_EQ(ParsePageMessage(R"({"qor":"ready"})")->kind, PageMessage::Kind::kReady);
+  auto bytes = ParsePageMessage(R"({"qor":"bytes","key":"K","doc":"1f","uid":"qor-bytes-1","plugin":"p","action":"a"})");
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->kind, PageMessage::Kind::kBytesTicket);
+  EXPECT_EQ(bytes->uid + " " + bytes->plugin + "." + bytes->action + " " + bytes->key, "qor-bytes-1 p.a K");
   auto error = ParsePageMessage(R"({"qor":"pageError","text":"boom","source":"https://a/x.js","line":7})");
   ASSERT_TRUE(error);
   EXPECT_EQ(error->text + " " + error->source + ":" + std::to_string(error->line), "boom https://a/x.js:7");
@@ -451,6 +455,7 @@ TEST(PageMessagesTest, OnlyTheScriptsMessagesAreTaken) {
            R"({"qor":"request","doc":"1G","uid":"u","plugin":"p","action":"a","args":""})",
            R"({"qor":"request","doc":1,"uid":"u","plugin":"p","action":"a","args":""})",
            R"({"qor":"other","doc":"1","uid":"u"})", R"({"qor":"openFile","doc":"1"})",
+           R"({"qor":"bytes","doc":"1","uid":"u","plugin":"p"})",                           // no action
            R"({"qor":"pageError","text":"t","source":"s"})", R"({"qor":"pageError","text":1,"source":"s","line":1})"}) {
     EXPECT_FALSE(ParsePageMessage(refused)) << refused;
   }
@@ -481,6 +486,8 @@ TEST(PageMessagesTest, MessagesAreScreenedByLengthAndKeyFirst) {
   } kCases[] = {
       {u"{\"qor\":\"request\",\"key\":\"K1\",\"doc\":\"a\",\"uid\":\"u\"}", PageMessageScreen::kParse},
       {u"{\"qor\":\"openFile\",\"key\":\"K1\",\"doc\":\"a\"}", PageMessageScreen::kParse},
+      {u"{\"qor\":\"bytes\",\"key\":\"K1\",\"doc\":\"a\"}", PageMessageScreen::kParse},
+      {u"{\"qor\":\"bytes\",\"doc\":\"a\",\"key\":\"K1\"}", PageMessageScreen::kWithoutKey},
       {u"{\"qor\":\"request\",\"key\":\"K2\",\"doc\":\"a\"}", PageMessageScreen::kWithoutKey},
       {u"{\"qor\":\"request\",\"uid\":\"u\",\"key\":\"K1\"}", PageMessageScreen::kWithoutKey},  // not at the head
       {u"{\"qor\":\"request\",\"key\":\"K\"}", PageMessageScreen::kWithoutKey},                 // a prefix of the key

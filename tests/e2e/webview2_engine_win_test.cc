@@ -239,6 +239,41 @@ TEST_F(WebView2EngineTest, AnswersReachTheAskingFrameOnlyAndForeignOriginsAreRef
   EXPECT_FALSE(RecordHas("post 0 2"));
 }
 
+// The byte channel on the stand-in runtime: the scheme is registered with
+// the environment and the view's filter names its address; the app's
+// document gets a ticket over the messages, and its fetch carries 16 MiB
+// up and the module's same bytes back. A ticket serves one fetch, and a
+// document without the run's key gets none.
+TEST_F(WebView2EngineTest, SixteenMebibytesOfBytesGoBothWaysThroughTheCustomScheme) {
+  Install(QOR_STANDIN_LOADER);
+  Start();
+  WaitRecord("navigate 0");
+  EXPECT_EQ(WaitRecord("scheme "), "scheme qorbytes secure=1 authority=1 origins=*");
+  EXPECT_EQ(WaitRecord("filter 0 "), "filter 0 qorbytes://call/*");
+  std::string up(16u << 20, '\0');
+  for (size_t i = 0; i < up.size(); ++i) up[i] = static_cast<char>(i * 7 + (i >> 13));
+  testsupport::WriteFile(dir_.Child("up.bin"), up);
+  auto ask = [&](const std::string& uid, bool keyed) {
+    Command("message 0 0 " + PageUrl() + " {\"qor\":\"bytes\"," + (keyed ? "\"key\":\"" + Key() + "\"," : "") +
+            "\"doc\":\"1a2b\",\"uid\":\"" + uid + "\",\"plugin\":\"echo\",\"action\":\"echo\"}");
+  };
+  ask("qor-bytes-raw", false);
+  ask("qor-bytes-1", true);
+  std::string post = WaitRecord("post 0 0 ");
+  EXPECT_EQ(post.find("qor-bytes-raw"), std::string::npos) << "a raw message gets no ticket";
+  const std::string head = "\"text\":\"";
+  size_t at = post.find(head);
+  ASSERT_NE(at, std::string::npos) << post;
+  std::string ticket = post.substr(at + head.size(), post.find('"', at + head.size()) - at - head.size());
+  Command("fetch 0 qorbytes://call/" + ticket + " POST null " + dir_.Child("up.bin") + " " + dir_.Child("down.bin"));
+  std::string done = WaitRecord("fetch-done 0 ", 60000);
+  EXPECT_EQ(done.rfind("fetch-done 0 200 16777216 Content-Type: application/octet-stream|", 0), 0u) << done;
+  EXPECT_NE(done.find("Access-Control-Allow-Origin: *"), std::string::npos) << done;
+  EXPECT_TRUE(testsupport::ReadFile(dir_.Child("down.bin")) == up) << "the bytes came back changed";
+  Command("fetch 0 qorbytes://call/" + ticket + " POST null " + dir_.Child("up.bin") + " " + dir_.Child("again.bin"));
+  EXPECT_FALSE(WaitRecord("fetch-done 0 403 ").empty()) << "a ticket serves one fetch";
+}
+
 // An answer goes only to the document that asked: a frame or a top page
 // that shows another document by then gets none, and a module's own message
 // does not go to a top page of another origin (any of them could listen to

@@ -28,6 +28,41 @@ HRESULT CopyOut(const std::wstring& text, LPWSTR* value) {
 
 std::string Utf8(const wchar_t* text) { return text ? platform::WideToUtf8(text) : std::string(); }
 
+ULONG EnvironmentOptions::Release() {
+  ULONG left = --references_;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT EnvironmentOptions::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions)) {
+    *out = static_cast<ICoreWebView2EnvironmentOptions*>(this);
+  } else if (IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions4)) {
+    *out = static_cast<ICoreWebView2EnvironmentOptions4*>(this);
+  } else {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+// Each registration with a reference of its own, in an array the caller frees.
+HRESULT EnvironmentOptions::GetCustomSchemeRegistrations(UINT32* count,
+                                                         ICoreWebView2CustomSchemeRegistration*** registrations) {
+  if (!count || !registrations) return E_POINTER;
+  *count = 0;
+  *registrations = static_cast<ICoreWebView2CustomSchemeRegistration**>(
+      CoTaskMemAlloc(sizeof(ICoreWebView2CustomSchemeRegistration*) * (schemes_.empty() ? 1 : schemes_.size())));
+  if (!*registrations) return E_OUTOFMEMORY;
+  for (const auto& scheme : schemes_) {
+    scheme->AddRef();
+    (*registrations)[(*count)++] = scheme.Get();
+  }
+  return S_OK;
+}
+
 HRESULT EnvironmentOptions::get_AdditionalBrowserArguments(LPWSTR* value) { return CopyOut(arguments_, value); }
 HRESULT EnvironmentOptions::put_AdditionalBrowserArguments(LPCWSTR value) {
   arguments_ = value ? value : L"";

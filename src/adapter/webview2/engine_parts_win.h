@@ -7,6 +7,7 @@
 
 #include <WebView2.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,11 +36,18 @@ class SdkString {
   LPWSTR text_ = nullptr;
 };
 
-// The environment's options: the browser's arguments and language.
-class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOptions> {
+// The environment's options: the browser's arguments and language, and
+// the custom schemes (ICoreWebView2EnvironmentOptions4, not on the first
+// interface's chain: one object answers both).
+class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions, public ICoreWebView2EnvironmentOptions4 {
  public:
-  EnvironmentOptions(std::wstring arguments, std::wstring language)
-      : arguments_(std::move(arguments)), language_(std::move(language)) {}
+  EnvironmentOptions(std::wstring arguments, std::wstring language,
+                     std::vector<ComPtr<ICoreWebView2CustomSchemeRegistration>> schemes)
+      : arguments_(std::move(arguments)), language_(std::move(language)), schemes_(std::move(schemes)) {}
+
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
 
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override;
   HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override;
@@ -50,10 +58,18 @@ class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOption
   HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* allow) override;
   HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL) override { return S_OK; }
 
+  HRESULT STDMETHODCALLTYPE GetCustomSchemeRegistrations(
+      UINT32* count, ICoreWebView2CustomSchemeRegistration*** registrations) override;
+  HRESULT STDMETHODCALLTYPE SetCustomSchemeRegistrations(UINT32, ICoreWebView2CustomSchemeRegistration**) override {
+    return S_OK;
+  }
+
  private:
-  bool Answers(REFIID iid) const override { return IsEqualIID(iid, IID_ICoreWebView2EnvironmentOptions); }
+  ~EnvironmentOptions() = default;
+  std::atomic<ULONG> references_{1};
   std::wstring arguments_;
   std::wstring language_;
+  std::vector<ComPtr<ICoreWebView2CustomSchemeRegistration>> schemes_;
 };
 
 // The engine settings that Chromium takes as command-line switches; the

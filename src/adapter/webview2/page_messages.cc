@@ -47,7 +47,7 @@ bool StringMember(const Json& object, const char* name, std::string* out) {
 
 PageMessageScreen ScreenPageMessage(std::u16string_view json, const std::string& key, size_t max_units) {
   if (json.size() > max_units) return PageMessageScreen::kTooLarge;
-  for (std::u16string_view kind : {u"{\"qor\":\"request\",", u"{\"qor\":\"openFile\","}) {
+  for (std::u16string_view kind : {u"{\"qor\":\"request\",", u"{\"qor\":\"openFile\",", u"{\"qor\":\"bytes\","}) {
     if (json.substr(0, kind.size()) != kind) continue;
     std::string head = "\"key\":\"" + key + "\"";
     std::u16string_view rest = json.substr(kind.size());
@@ -87,10 +87,14 @@ std::optional<PageMessage> ParsePageMessage(const std::string& json) {
     parsed.kind = PageMessage::Kind::kOpenFile;
     return parsed;
   }
-  if (kind != "request" || !StringMember(message, "plugin", &parsed.plugin) ||
-      !StringMember(message, "action", &parsed.action) || !StringMember(message, "args", &parsed.args)) {
+  if (!StringMember(message, "plugin", &parsed.plugin) || !StringMember(message, "action", &parsed.action)) {
     return std::nullopt;
   }
+  if (kind == "bytes") {
+    parsed.kind = PageMessage::Kind::kBytesTicket;
+    return parsed;
+  }
+  if (kind != "request" || !StringMember(message, "args", &parsed.args)) return std::nullopt;
   return parsed;
 }
 

@@ -16,14 +16,15 @@ namespace Adapter {
 
 // A page's message, as the script sends it. The sender's document number
 // (a hexadecimal text of at most 13 digits) reads as a number above 0; a
-// page error has none. A request and an open-file message carry the run's
+// page error has none. A request, a byte call's and an open-file message carry the run's
 // key, which only the script of a document given the bridge holds: a raw
 // chrome.webview message, or one from a sandboxed frame (whose address is
 // allowed but whose origin is not), lacks it.
 struct PageMessage {
   // kReady: the script runs in a top document (whatever its origin), so
   // the host knows the page side started there.
-  enum class Kind { kRequest, kOpenFile, kPageError, kReady };
+  // kBytesTicket: a byte call's ticket is asked for (uid, plugin, action).
+  enum class Kind { kRequest, kOpenFile, kPageError, kReady, kBytesTicket };
   Kind kind = Kind::kRequest;
   uint64_t document = 0;
   std::string key;

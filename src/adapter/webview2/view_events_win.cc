@@ -69,6 +69,13 @@ bool ConnectViewEvents(ICoreWebView2Controller* controller, ICoreWebView2* view,
                         return S_OK;
                       }),
       &token);
+  view->add_WebResourceRequested(
+      QOR_WV2_HANDLER(ICoreWebView2WebResourceRequestedEventHandler, "OnWebResourceRequested",
+                      [events](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+                        events->OnWebResourceRequested(args);
+                        return S_OK;
+                      }),
+      &token);
   view->add_ProcessFailed(QOR_WV2_HANDLER(ICoreWebView2ProcessFailedEventHandler, "OnProcessFailed",
                                           [events, id](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
                                             events->OnProcessFailed(id, args);

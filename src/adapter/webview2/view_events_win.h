@@ -28,6 +28,7 @@ class ViewEvents {
   virtual void OnNewWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args) = 0;
   virtual void OnPermissionRequested(ICoreWebView2PermissionRequestedEventArgs* args) = 0;
   virtual void OnAcceleratorKey(ICoreWebView2AcceleratorKeyPressedEventArgs* args) = 0;
+  virtual void OnWebResourceRequested(ICoreWebView2WebResourceRequestedEventArgs* args) = 0;
   // Iframes: a new one (at any depth), and each one's own events.
   virtual void OnFrameCreated(int id, ICoreWebView2FrameCreatedEventArgs* args) = 0;
   virtual void OnFrameNavigationStarting(int id, int frame, const std::string& uri, bool user_initiated) = 0;

@@ -25,6 +25,7 @@
 #include "adapter/host_window_win.h"
 #include "adapter/page_error_log.h"
 #include "adapter/page_script_config.h"
+#include "adapter/webview2/bytes_resource_win.h"
 #include "adapter/webview2/com_object_win.h"
 #include "adapter/webview2/engine_parts_win.h"
 #include "adapter/webview2/page_messages.h"
@@ -33,6 +34,7 @@
 #include "adapter/webview2/view_events_win.h"
 #include "base2/file_path.h"
 #include "base2/text_convert.h"
+#include "common/pln_interface.h"
 #include "platform/guid.h"
 #include "platform/logging.h"
 #include "platform/native_library.h"
@@ -103,7 +105,8 @@ class WebView2Engine : public BrowserEngine, private ViewEvents {
 
   // An environment with the settings' browser arguments, language and data folder.
   HRESULT CreateEnvironment(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) {
-    auto options = MakeOwned(new EnvironmentOptions(BrowserArguments(settings_), platform::Utf8ToWide(settings_.locale)));
+    auto options = MakeOwned(new EnvironmentOptions(BrowserArguments(settings_), platform::Utf8ToWide(settings_.locale),
+                                                    {BytesSchemeRegistration()}));
     std::wstring cache = platform::Utf8ToWide(settings_.cache_dir);
     return create_environment_(nullptr, cache.c_str(), options.Get(), done);
   }
@@ -254,6 +257,7 @@ class WebView2Engine : public BrowserEngine, private ViewEvents {
       ComPtr<ICoreWebView2Settings3> more;
       if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2Settings3, settings, more))) more->put_AreBrowserAcceleratorKeysEnabled(FALSE);
     }
+    FilterBytesRequests(view);
     if (!ConnectViewEvents(controller, view, id, popup_window, this)) {
       LOG(ERROR) << "【WebView2Engine::SetUp】the runtime is too old for iframes and downloads: " << kRuntimeDownloadUrl;
     }
@@ -404,6 +408,11 @@ class WebView2Engine : public BrowserEngine, private ViewEvents {
     }
     if (key_.empty() || message->key != key_) return refuse_unkeyed();
     Browser& browser = found->second;
+    if (message->kind == PageMessage::Kind::kBytesTicket) {
+      browser.documents.Remember(message->document, frame);  // the ticket goes to it now
+      OnBytesTicketRequest(id, message->document, origin, message->uid, message->plugin, message->action);
+      return;
+    }
     if (message->kind == PageMessage::Kind::kOpenFile) {
       browser.documents.Remember(message->document, frame);
       // The dialog is modal: not from inside the engine's event.
@@ -721,6 +730,21 @@ class WebView2Engine : public BrowserEngine, private ViewEvents {
                                      nullptr);
       }
     }
+  }
+
+  // A request to the byte channel's scheme, from any document: judged by
+  // its ticket; the response may come later, from the core.
+  void OnWebResourceRequested(ICoreWebView2WebResourceRequestedEventArgs* args) override {
+    if (!IsBytesRequest(args)) return;
+    BytesResourceRequest read = ReadBytesResourceRequest(args, PLN_MAX_BYTES_REQUEST);
+    ComPtr<ICoreWebView2WebResourceRequestedEventArgs> kept(args);
+    ComPtr<ICoreWebView2Deferral> deferral;
+    args->GetDeferral(deferral.GetAddressOf());
+    OnBytesRequest(read.url, read.method, read.origin, std::move(read.body),
+                   [this, kept, deferral](BytesStatus status, std::vector<uint8_t> body) {
+                     if (auto response = BytesResponse(environment_.Get(), status, body)) kept->put_Response(response.Get());
+                     if (deferral) deferral->Complete();
+                   });
   }
 
   // Downloads go to the documents folder under a free name (the runtime

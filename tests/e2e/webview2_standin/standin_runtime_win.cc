@@ -24,6 +24,9 @@
 //   close <view>                             the page asks to close its window
 //   title <view> <text>                      the document's title changes
 //   fullscreen <view> <0|1>                  an element enters or leaves full screen
+//   fetch <view> <url> <method> <origin|-> <body file> <answer file>
+//                                            the top document fetches <url> with that body
+//                                            ("-": no Origin header); the answer's body goes to the file
 // QOR_STANDIN_ENVIRONMENT_RESULT (hexadecimal) makes the environment's
 // creation complete with that error instead.
 //
@@ -45,17 +48,28 @@
 //   page stays busy: a test sends it as often as it likes;
 // - the environment's creation completes with the failure it met
 //   (E_ACCESSDENIED, ERROR_DISK_FULL, ERROR_INVALID_STATE, E_ABORT, ...);
+// - a fetch of a custom scheme reaches the host only when the environment
+//   was created with its registration (ICoreWebView2EnvironmentOptions4:
+//   "the registrations are valid and immutable" from then on) and a filter
+//   matches ("at least one filter must be added for the event to be
+//   raised"); the runtime holds the request until a taken deferral is
+//   completed ("the web resource requested is blocked until the deferral is
+//   completed"), else takes the response when the handler returns; this
+//   stand-in is a runtime without ICoreWebView2_22, whose older filter sees
+//   the top document's requests;
 // - a navigation that makes a new document raises NavigationStarting,
 //   ContentLoading ("before any content is loaded, including scripts added
 //   with AddScriptToExecuteOnDocumentCreated") and NavigationCompleted, in
 //   that order (the navigation events' overview), in the top document and
 //   in an iframe (ICoreWebView2Frame2) alike.
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <utility>
 #include <sstream>
 #include <string>
@@ -488,6 +502,79 @@ void Frame::AddChild(FrameCreatedArgs* args) {
   if (child_created_) child_created_->Invoke(this, args);
 }
 
+// The custom schemes the environment was created with.
+std::vector<std::string> g_schemes;
+
+class Headers final : public Object<StubICoreWebView2HttpRequestHeaders, &IID_ICoreWebView2HttpRequestHeaders> {
+ public:
+  explicit Headers(std::string origin) : origin_(std::move(origin)) {}
+  HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override {
+    if (_wcsicmp(name, L"Origin") != 0 || origin_.empty()) return E_INVALIDARG;
+    return *value = Allocated(Wide(origin_)), S_OK;
+  }
+
+ private:
+  std::string origin_;
+};
+
+class ResourceRequest final
+    : public Object<StubICoreWebView2WebResourceRequest, &IID_ICoreWebView2WebResourceRequest> {
+ public:
+  ResourceRequest(std::string url, std::string method, std::string origin, const std::string& body)
+      : url_(std::move(url)), method_(std::move(method)), origin_(std::move(origin)) {
+    content_.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()), static_cast<UINT>(body.size())));
+  }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return *uri = Allocated(Wide(url_)), S_OK; }
+  HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override { return *method = Allocated(Wide(method_)), S_OK; }
+  HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
+    if (content_) content_->AddRef();
+    return *content = content_.Get(), S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) override {
+    return *headers = new Headers(origin_), S_OK;
+  }
+
+ private:
+  std::string url_, method_, origin_;
+  ComPtr<IStream> content_;
+};
+
+class ResourceResponse final
+    : public Object<StubICoreWebView2WebResourceResponse, &IID_ICoreWebView2WebResourceResponse> {
+ public:
+  ResourceResponse(IStream* content, int status, std::string headers)
+      : content_(content), status_(status), headers_(std::move(headers)) {}
+  ComPtr<IStream> content_;
+  int status_;
+  std::string headers_;
+};
+
+class ResourceRequestedArgs final
+    : public Object<StubICoreWebView2WebResourceRequestedEventArgs, &IID_ICoreWebView2WebResourceRequestedEventArgs> {
+ public:
+  ResourceRequestedArgs(ResourceRequest* request, std::function<void()> answered)
+      : request_(request), answered_(std::move(answered)) {}
+  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
+    request_->AddRef();
+    return *request = request_.Get(), S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override {
+    response_ = static_cast<ResourceResponse*>(response);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** deferral) override {
+    deferred_ = true;
+    ComPtr<ResourceRequestedArgs> self(this);
+    return *deferral = new Deferral([self] { self->answered_(); }), S_OK;
+  }
+  bool deferred_ = false;
+  ComPtr<ResourceResponse> response_;
+
+ private:
+  ComPtr<ResourceRequest> request_;
+  std::function<void()> answered_;
+};
+
 class WebView;
 std::vector<ComPtr<WebView>> g_views;
 bool g_fail_next_controller = false;
@@ -583,7 +670,52 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
                     full_screen_changed_)
   QOR_STANDIN_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, content_loading_)
   QOR_STANDIN_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, permission_)
+  QOR_STANDIN_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler, resource_requested_)
 #undef QOR_STANDIN_EVENT
+
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT) override {
+    filters_.push_back(Utf8(uri));
+    return Record("filter " + std::to_string(number_) + " " + filters_.back()), S_OK;
+  }
+
+  // A fetch by the top document, as the runtime serves it.
+  void Fetch(const std::string& url, const std::string& method, const std::string& origin, const std::string& body,
+             const std::string& answer_file) {
+    std::string scheme = url.substr(0, url.find(':'));
+    bool registered = false, filtered = false;
+    for (const std::string& known : g_schemes) registered = registered || known == scheme;
+    for (const std::string& filter : filters_) {
+      filtered = filtered || (filter.back() == '*' && url.compare(0, filter.size() - 1, filter, 0, filter.size() - 1) == 0);
+    }
+    std::string name = "fetch-failed " + std::to_string(number_);
+    if (!registered) return Record(name + " unknown scheme " + scheme);
+    if (!filtered || !resource_requested_) return Record(name + " no handler");
+    ComPtr<ResourceRequest> request;
+    request.Attach(new ResourceRequest(url, method, origin, body));
+    auto args = std::make_shared<ComPtr<ResourceRequestedArgs>>();
+    auto answered = [args, answer_file, number = number_] {
+      ResourceResponse* response = (*args)->response_.Get();
+      if (!response) return Record("fetch-failed " + std::to_string(number) + " no response");
+      std::string bytes;
+      char chunk[65536];
+      ULONG got = 0;
+      if (response->content_) {
+        response->content_->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
+        while (SUCCEEDED(response->content_->Read(chunk, sizeof(chunk), &got)) && got > 0) bytes.append(chunk, got);
+      }
+      if (FILE* file = std::fopen(answer_file.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+      }
+      std::string headers = response->headers_;
+      for (char& c : headers) c = (c == '\r' || c == '\n') ? '|' : c;
+      Record("fetch-done " + std::to_string(number) + " " + std::to_string(response->status_) + " " +
+             std::to_string(bytes.size()) + " " + headers);
+    };
+    args->Attach(new ResourceRequestedArgs(request.Get(), answered));
+    resource_requested_->Invoke(this, args->Get());
+    if (!(*args)->deferred_) answered();
+  }
 
   void RaiseStarting(UINT64 id, bool user_initiated = false) {
     if (!starting_) return;
@@ -610,6 +742,17 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
   // Raises what `command` names (the words after the view number).
   void Command(const std::string& verb, std::istringstream& words) {
     std::string rest;
+    if (verb == "fetch") {
+      std::string url, method, origin, body_file, answer_file;
+      words >> url >> method >> origin >> body_file >> answer_file;
+      std::string body;
+      if (FILE* file = std::fopen(body_file.c_str(), "rb")) {
+        char chunk[65536];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof(chunk), file)) > 0;) body.append(chunk, got);
+        std::fclose(file);
+      }
+      return Fetch(url, method, origin == "-" ? "" : origin, body, answer_file);
+    }
     if (verb == "message") {
       int frame;
       std::string source;
@@ -768,6 +911,8 @@ class WebView final : public Object<StubICoreWebView2_4, &IID_ICoreWebView2, &II
   ComPtr<ICoreWebView2DownloadStartingEventHandler> download_;
   ComPtr<ICoreWebView2ContentLoadingEventHandler> content_loading_;
   ComPtr<ICoreWebView2PermissionRequestedEventHandler> permission_;
+  ComPtr<ICoreWebView2WebResourceRequestedEventHandler> resource_requested_;
+  std::vector<std::string> filters_;
   ComPtr<ICoreWebView2ContainsFullScreenElementChangedEventHandler> full_screen_changed_;
   BOOL full_screen_ = FALSE;
 };
@@ -817,6 +962,10 @@ class Controller final : public Object<StubICoreWebView2Controller, &IID_ICoreWe
 class Environment final : public Object<StubICoreWebView2Environment, &IID_ICoreWebView2Environment> {
  public:
   Environment() : number_(++g_environments) {}
+  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR, LPCWSTR headers,
+                                                      ICoreWebView2WebResourceResponse** response) override {
+    return *response = new ResourceResponse(content, status, Utf8(headers)), S_OK;
+  }
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> kept(handler);
@@ -896,6 +1045,36 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2Enviro
   Record("environment data=" + Utf8(user_data_folder) + " language=" +
          OptionText(options, &ICoreWebView2EnvironmentOptions::get_Language) +
          " arguments=" + OptionText(options, &ICoreWebView2EnvironmentOptions::get_AdditionalBrowserArguments));
+  ComPtr<ICoreWebView2EnvironmentOptions4> schemes;
+  if (options && SUCCEEDED(options->QueryInterface(IID_ICoreWebView2EnvironmentOptions4,
+                                                   reinterpret_cast<void**>(schemes.GetAddressOf())))) {
+    UINT32 count = 0;
+    ICoreWebView2CustomSchemeRegistration** registrations = nullptr;
+    if (SUCCEEDED(schemes->GetCustomSchemeRegistrations(&count, &registrations))) {
+      for (UINT32 i = 0; i < count; ++i) {
+        LPWSTR name = nullptr;
+        BOOL secure = FALSE, authority = FALSE;
+        UINT32 origin_count = 0;
+        LPWSTR* origins = nullptr;
+        registrations[i]->get_SchemeName(&name);
+        registrations[i]->get_TreatAsSecure(&secure);
+        registrations[i]->get_HasAuthorityComponent(&authority);
+        registrations[i]->GetAllowedOrigins(&origin_count, &origins);
+        std::string allowed;
+        for (UINT32 o = 0; o < origin_count; ++o) {
+          allowed += (o ? "," : "") + Utf8(origins[o]);
+          CoTaskMemFree(origins[o]);
+        }
+        CoTaskMemFree(origins);
+        g_schemes.push_back(Utf8(name));
+        Record("scheme " + Utf8(name) + " secure=" + std::to_string(secure) + " authority=" +
+               std::to_string(authority) + " origins=" + allowed);
+        CoTaskMemFree(name);
+        registrations[i]->Release();
+      }
+      CoTaskMemFree(registrations);
+    }
+  }
   ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> kept(handler);
   char failure[32] = {};
   if (GetEnvironmentVariableA("QOR_STANDIN_ENVIRONMENT_RESULT", failure, sizeof(failure))) {
