@@ -508,7 +508,7 @@ TEST(PageMessagesTest, FileUrlsAndTheScriptsValues) {
   // WebView2's transport called with its settings, the page side and the
   // shared well-formed-text function.
   EXPECT_EQ(script.rfind(std::string("(") + kWebView2TransportScript + ")(", 0), 0u);
-  EXPECT_NE(script.find(R"()({"appConfig":null,"exePath":"C:\\app","key":"K","logPageErrors":true,"origins":["file"]}, )" +
+  EXPECT_NE(script.find(R"()({"appConfig":null,"bytesUrl":"qorbytes://call/","exePath":"C:\\app","key":"K","logPageErrors":true,"maxBytes":134217728,"origins":["file"]}, )" +
                         std::string(kPageBridgeScript) + ", " + kWellFormedTextScript + ");"),
             std::string::npos)
       << script.substr(script.size() - 200);

@@ -574,13 +574,17 @@ TEST_F(BrowserLifecycleTest, ABytesCallIsJudgedAsARequestAndItsTicketServesOneFe
     std::string issued = TicketIn(Calls());
     ASSERT_FALSE(issued.empty()) << c.what;
     engine_.now += c.after;
+    size_t before = responses.size(), forwarded = g_core_bytes.size();
     fetch(issued, c.method, c.header, {9});
+    if (g_core_bytes.size() > forwarded) engine_.SendBytesAnswer(g_core_bytes.back().name, true, {});
     engine_.RunPosted();
-    if (c.status == BytesStatus::kAnswered) {
-      engine_.SendBytesAnswer(g_core_bytes.back().name, true, {});
-      engine_.RunPosted();
-    }
+    ASSERT_EQ(responses.size(), before + 1) << c.what;
     EXPECT_EQ(responses.back().status, c.status) << c.what;
+    if (c.status == BytesStatus::kAnswered) {
+      fetch(issued, c.method, c.header, {9});
+      ASSERT_EQ(responses.size(), before + 2) << c.what << ": a ticket serves one fetch";
+      EXPECT_EQ(responses.back().status, BytesStatus::kRefused) << c.what << ": a ticket serves one fetch";
+    }
   }
   EXPECT_EQ(responses[1].status, BytesStatus::kRefused) << "a ticket serves one fetch";
 
