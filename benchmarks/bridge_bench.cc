@@ -120,7 +120,7 @@ constexpr long kPayloadSizes[] = {65536, 1048576, 4194304, 16777216};
 constexpr double kElectron4MbMs = 14.0;
 
 struct Run {
-  double p50_us = -1, p99_us = -1, start_ms = -1;
+  double p50_us = -1, p99_us = -1, start_ms = -1, bytes_ms = -1;
   std::map<long, double> payload_ms;
 };
 
@@ -149,6 +149,7 @@ Run Measure(const std::vector<std::string>& command, const fs::path& scratch, bo
   run.p50_us = NumberAfter(out, "p50_us");
   run.p99_us = NumberAfter(out, "p99_us");
   for (long size : kPayloadSizes) run.payload_ms[size] = NumberAfter(out, "payload_" + std::to_string(size) + "_ms");
+  run.bytes_ms = NumberAfter(out, "bytes_16777216_ms");
   return run;
 }
 
@@ -171,6 +172,37 @@ double ResidentMib(pid_t pid, const std::string& child_name) {
   return total / 1024.0;
 }
 
+// The peak resident memory (MiB) of every process of `pid`'s group: the
+// program and its browser processes, each at its own high-water mark.
+double PeakMib(pid_t pid) {
+  double total = 0;
+  for (const Process& process : Processes()) {
+    if (process.group != pid) continue;
+    std::istringstream status(ReadFile("/proc/" + std::to_string(process.id) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmHWM:", 0) == 0) total += std::stod(line.substr(6)) / 1024.0;
+    }
+  }
+  return total;
+}
+
+// One start of `command` on a page that moves only 16 MiB of one kind, and
+// the peak memory it took; -1 when the page gave no figures.
+double MeasurePeak(const std::vector<std::string>& command, const fs::path& scratch) {
+  fs::remove(scratch / "out.json");
+  pid_t pid = Spawn(command, {"QOR_BENCH_OUT=" + (scratch / "out.json").string(),
+                              "QOR_BENCH_MARK=" + (scratch / "mark").string()});
+  for (int i = 0; i < 1200 && !fs::exists(scratch / "out.json"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::string out = ReadFile(scratch / "out.json");
+  double peak = out.find("_ms") == std::string::npos ? -1 : PeakMib(pid);
+  if (peak < 0) std::fprintf(stderr, "bridge bench: the memory page said %s\n", out.c_str());
+  KillAll(pid);
+  return peak;
+}
+
 }  // namespace
 
 int main() {
@@ -182,12 +214,18 @@ int main() {
   fs::copy_file(bench_dir / "plugins/echo.pln", program / "plugins/echo.pln");
   fs::copy_file(bench_dir / "plugins/benchsink.pln", program / "plugins/benchsink.pln");
   fs::create_directories(program / "packages/bench");
-  fs::copy_file(BENCH_PAGE, program / "packages/bench/index.html");
-  std::ofstream(program / "shell.ini") << "[HomeUrl]\r\nURL=\\packages\\bench\\index.html\r\n"
-                                          "[ShellConfig]\r\nWindowMaximize=0\r\nMultiApp=0\r\n";
+  for (const char* page : {"index.html", "peak-strings.html", "peak-bytes.html"}) {
+    fs::copy_file(BENCH_PAGE, program / "packages/bench" / page);
+  }
+  auto home = [&](const std::string& page) {
+    std::ofstream(program / "shell.ini") << "[HomeUrl]\r\nURL=\\packages\\bench\\" << page
+                                         << "\r\n[ShellConfig]\r\nWindowMaximize=0\r\nMultiApp=0\r\n";
+  };
+  home("index.html");
 
   std::vector<double> p50, p99, start, floor_p50, start_ratio;
   std::map<long, std::vector<double>> payload, floor_payload;
+  std::vector<double> bytes, floor_bytes;
   const std::vector<std::string> shell_command = {(program / "shell").string()};
   const std::vector<std::string> floor_command = {(bench_dir / "bridge_floor").string(),
                                                   (program / "packages/bench/index.html").string(),
@@ -198,7 +236,8 @@ int main() {
     bench::InAlternatingOrder(
         i, [&] { shell = Measure(shell_command, scratch, start_only); },
         [&] { floor = Measure(floor_command, scratch, start_only); });
-    if (shell.start_ms < 0 || floor.start_ms < 0 || (!start_only && (shell.p50_us < 0 || floor.p50_us < 0))) {
+    if (shell.start_ms < 0 || floor.start_ms < 0 ||
+        (!start_only && (shell.p50_us < 0 || floor.p50_us < 0 || shell.bytes_ms < 0 || floor.bytes_ms < 0))) {
       std::fprintf(stderr, "bridge bench: a run gave no figures\n");
       return 1;
     }
@@ -208,6 +247,8 @@ int main() {
     p50.push_back(shell.p50_us);
     p99.push_back(shell.p99_us);
     floor_p50.push_back(floor.p50_us);
+    bytes.push_back(shell.bytes_ms);
+    floor_bytes.push_back(floor.bytes_ms);
     for (long size : kPayloadSizes) {
       payload[size].push_back(shell.payload_ms[size]);
       floor_payload[size].push_back(floor.payload_ms[size]);
@@ -246,6 +287,28 @@ int main() {
       bench::PrintFigure("bridge.payload_4mib_electron_mib_per_s", 2.0 * 4e6 / 1048576.0 / (kElectron4MbMs / 1000),
                          "MiB/s");
     }
+  }
+
+  // The byte channel: 16 MiB up and back, against the floor's own custom
+  // scheme serving the same bytes; its throughput beside the string path's.
+  const double bytes_ms = bench::Median(bytes), floor_bytes_ms = bench::Median(floor_bytes);
+  bench::PrintFigure("bridge.bytes_16mib_ms", bytes_ms, "ms");
+  bench::PrintFigure("bridge.bytes_16mib_mib_per_s", 2.0 * 16 / (bytes_ms / 1000), "MiB/s");
+  bench::PrintFigure("bridge.bytes_16mib_floor_ms", floor_bytes_ms, "ms");
+  bench::PrintFigure("bridge.bytes_16mib_ratio", bytes_ms / floor_bytes_ms, "x");
+
+  // Memory at its peak, every process of the program together, for a page
+  // that sends 16 MiB of text up (nine times) or 16 MiB of bytes up and
+  // back (nine times), and for the floor doing the same.
+  for (const char* kind : {"strings", "bytes"}) {
+    const std::string page = std::string("peak-") + kind + ".html";
+    home(page);
+    double shell_peak = MeasurePeak(shell_command, scratch);
+    double floor_peak = MeasurePeak({(bench_dir / "bridge_floor").string(), (program / "packages/bench" / page).string(),
+                                     (bench_dir / "floor-extensions").string()},
+                                    scratch);
+    bench::PrintFigure(std::string("bridge.peak_") + kind + "_16mib_mib", shell_peak, "MiB");
+    bench::PrintFigure(std::string("bridge.peak_") + kind + "_16mib_floor_mib", floor_peak, "MiB");
   }
 
   // The demo as shipped: the shell and its web process once the page has answered.
