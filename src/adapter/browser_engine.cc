@@ -132,9 +132,11 @@ void BrowserEngine::OnBrowserClosed(int browser) {
 }
 
 bool BrowserEngine::OnPageRequest(int browser, uint64_t document, const std::string& origin, const std::string& uid,
-                                  const std::string& plugin_key, const std::string& action_key, std::u16string args) {
+                                  const std::string& plugin_key, const std::string& action_key, std::string_view args) {
   if (!HasBrowser(browser)) return false;
-  return handler_.OnRequest(uid, plugin_key, action_key, std::move(args), origin, {browser, document});
+  std::u16string units = base2::Utf16Buffers::Take();  // the core gives it back after the call
+  base2::Utf8ToUtf16Into(args, units);
+  return handler_.OnRequest(uid, plugin_key, action_key, std::move(units), origin, {browser, document});
 }
 
 void BrowserEngine::OnBytesTicketRequest(int browser, uint64_t document, const std::string& origin,

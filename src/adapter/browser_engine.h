@@ -121,8 +121,9 @@ class BrowserEngine {
   void OnCloseRequested(int browser);
 
   // A page's "Request"; true when it was passed on (see ClientHandler::OnRequest).
+  // `args` is the page's UTF-8 text, converted here into reused memory.
   bool OnPageRequest(int browser, uint64_t document, const std::string& origin, const std::string& uid,
-                     const std::string& plugin_key, const std::string& action_key, std::u16string args);
+                     const std::string& plugin_key, const std::string& action_key, std::string_view args);
   // After a request was passed on and the binding has noted what its answer
   // needs (WebView2: the document's frame): delivers a quick module's answer
   // before returning (see kQuickAnswerWait).

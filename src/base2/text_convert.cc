@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "base2/ascii_blocks.h"
 
@@ -113,7 +115,13 @@ char* WriteUtf8(char* to, char32_t code) {
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out(text.size(), u'\0');  // never more code units than bytes
+  std::u16string out;
+  Utf8ToUtf16Into(text, out);
+  return out;
+}
+
+void Utf8ToUtf16Into(std::string_view text, std::u16string& out) {
+  if (out.size() < text.size()) out.resize(text.size());  // never more code units than bytes
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
   size_t units = 0;
   bool valid = true;
@@ -133,7 +141,35 @@ std::u16string Utf8ToUtf16(std::string_view text) {
     }
   }
   out.resize(units);
-  return out;
+}
+
+namespace {
+
+std::mutex& BuffersLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+std::vector<std::u16string>& KeptBuffers() {
+  static auto* kept = new std::vector<std::u16string>;
+  return *kept;
+}
+
+}  // namespace
+
+std::u16string Utf16Buffers::Take() {
+  std::lock_guard<std::mutex> hold(BuffersLock());
+  std::vector<std::u16string>& kept = KeptBuffers();
+  if (kept.empty()) return std::u16string();
+  std::u16string buffer = std::move(kept.back());
+  kept.pop_back();
+  return buffer;
+}
+
+void Utf16Buffers::Give(std::u16string buffer) {
+  if (buffer.capacity() < kLargeUnits) return;
+  std::lock_guard<std::mutex> hold(BuffersLock());
+  std::vector<std::u16string>& kept = KeptBuffers();
+  if (kept.size() < kKept) kept.push_back(std::move(buffer));
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {

@@ -10,6 +10,9 @@
 namespace base2 {
 
 std::u16string Utf8ToUtf16(std::string_view text);
+// The same into `out`, whose memory is used again: only units past its
+// present size are cleared first, and its capacity is kept.
+void Utf8ToUtf16Into(std::string_view text, std::u16string& out);
 std::string Utf16ToUtf8(std::u16string_view text);
 bool IsValidUtf8(std::string_view text);
 
@@ -23,6 +26,20 @@ size_t Utf16LengthWithin(const char16_t* text, size_t limit);
 inline std::u16string_view Utf16View(const char16_t* text) {
   return text ? std::u16string_view(text, Utf16Length(text)) : std::u16string_view();
 }
+
+// A few large UTF-16 buffers kept for the next conversion: a page's
+// megabytes of arguments would otherwise be converted into a new block
+// each call, which the system maps and faults in page by page and unmaps
+// when the call ends. Take gives a kept buffer (contents unspecified) or an
+// empty one; Give keeps one whose capacity is large (at most kKept of them).
+// Thread-safe.
+class Utf16Buffers {
+ public:
+  static constexpr size_t kKept = 2;
+  static constexpr size_t kLargeUnits = size_t{64} << 10;
+  static std::u16string Take();
+  static void Give(std::u16string buffer);
+};
 
 // The longest prefix of at most `max_bytes` bytes that does not split a
 // UTF-8 character.

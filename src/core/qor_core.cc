@@ -161,8 +161,11 @@ std::u16string QorCore::SynNotify(std::string, std::string plugin_key, std::stri
 
 void QorCore::OnTaskAction(std::string uid, std::string path, std::string action_key, std::u16string args) {
   try {
-    std::u16string answer = QorCorePlnManager::GetInstance().CallPlugin(path, action_key, args);
-    if (ResultSink sink = result_sink_) sink(uid, answer);
+    QorCorePlnManager::GetInstance().CallPlugin(path, action_key, args, [&](std::u16string_view answer) {
+      // Its memory goes to the next request's conversion before the answer travels.
+      base2::Utf16Buffers::Give(std::move(args));
+      if (ResultSink sink = result_sink_) sink(uid, answer);
+    });
   } catch (const base::InternalErrorException& error) {
     LOG(ERROR) << "QorCore::OnTaskAction interalErr:" << error.what();
     if (ResultSink sink = result_sink_) sink(uid, kInternalErrorAnswer);
@@ -261,8 +264,8 @@ void HandleRequest(const char* uid, const char* plugin_key, const char* action_k
   QorCore::GetInstance().AsyncNotify(uid ? uid : "", key, action, std::move(arguments));
 }
 
-void ForwardResult(const std::string& uid, const std::u16string& answer) {
-  if (ResponseHook hook = g_response_hook.load()) hook(uid.c_str(), answer.c_str());
+void ForwardResult(const std::string& uid, std::u16string_view answer) {
+  if (ResponseHook hook = g_response_hook.load()) hook(uid.c_str(), answer.data());
 }
 
 void SetResponseHook(ResponseHook hook) { g_response_hook.store(hook); }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/pln_interface.h"
@@ -34,7 +35,8 @@ using BytesHook = void (*)(const std::string& name, bool ok, std::vector<uint8_t
 // destroyed; thread-safe.
 class QorCore {
  public:
-  using ResultSink = void (*)(const std::string& uid, const std::u16string& answer);
+  // `answer` is followed by a zero unit.
+  using ResultSink = void (*)(const std::string& uid, std::u16string_view answer);
 
   static QorCore& GetInstance();
 
@@ -81,7 +83,7 @@ int StopCore();
 void HandleRequest(const char* uid, const char* plugin_key, const char* action_key, std::u16string args);
 
 // The core's result sink: passes (uid, answer) to the response hook, if set.
-void ForwardResult(const std::string& uid, const std::u16string& answer);
+void ForwardResult(const std::string& uid, std::u16string_view answer);
 void SetResponseHook(ResponseHook hook);
 
 // The byte calls' entry of the browser side, and where their answers go.

@@ -234,6 +234,14 @@ std::unique_ptr<PluginModule> QorCorePlnManager::Start(const std::string& path) 
 
 std::u16string QorCorePlnManager::CallPlugin(const std::string& path, const std::string& action_key,
                                              const std::u16string& args) {
+  std::u16string answer;
+  CallPlugin(path, action_key, args, [&](std::u16string_view text) { answer = text; });
+  return answer;
+}
+
+void QorCorePlnManager::CallPlugin(const std::string& path, const std::string& action_key,
+                                   const std::u16string& args,
+                                   const std::function<void(std::u16string_view)>& answered) {
   PluginModule& module = LoadPlugin(path);
   platform::NativeLibrary::Failure code;
   auto process = reinterpret_cast<PlnOnProcessMessageFunc>(module.GetFunction(SYMBOL_PROCMESSAGE, &code));
@@ -247,7 +255,9 @@ std::u16string QorCorePlnManager::CallPlugin(const std::string& path, const std:
   size_t end = answer_bytes > 0 ? static_cast<size_t>(answer_bytes) / sizeof(PlnChar) : 0;
   if (end > kMaxAnswerUnits) end = kMaxAnswerUnits;
   buffer.Answered(end);
-  return std::u16string(buffer.get(), base2::Utf16LengthWithin(buffer.get(), end));
+  size_t units = base2::Utf16LengthWithin(buffer.get(), end);
+  buffer.get()[units] = 0;  // the buffer holds one unit more than an answer may
+  answered(std::u16string_view(buffer.get(), units));
 }
 
 bool QorCorePlnManager::CallPluginBytes(const std::string& path, const std::string& action_key,
@@ -284,7 +294,7 @@ void PLN_CALL QorCorePlnManager::HostWLog(int level, const PlnChar* text) {
 void PLN_CALL QorCorePlnManager::HostExecCallback(const char* uid, const PlnChar* text) {
   try {
     if (NotificationSink sink = GetInstance().sink_.load()) {
-      sink(uid ? uid : "", std::u16string(base2::Utf16View(text)));
+      sink(uid ? uid : "", base2::Utf16View(text));
     }
   } catch (...) {
     // Nothing may cross back into the module.

@@ -2,10 +2,12 @@
 #define QOR_CORE_QOR_CORE_PLN_MANAGER_H_
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/pln_interface.h"
@@ -38,7 +40,7 @@ class PluginModule {
 // callers. Module calls run in parallel, outside every lock.
 class QorCorePlnManager {
  public:
-  using NotificationSink = void (*)(const std::string& uid, const std::u16string& text);
+  using NotificationSink = void (*)(const std::string& uid, std::u16string_view text);
 
   // Created on first use, never destroyed.
   static QorCorePlnManager& GetInstance();
@@ -51,6 +53,10 @@ class QorCorePlnManager {
   // base::InternalErrorException for load and binding failures; whatever the
   // module itself throws passes through.
   std::u16string CallPlugin(const std::string& path, const std::string& action_key, const std::u16string& args);
+  // The same, the answer handed to `answered` where the module wrote it
+  // (followed by a zero unit, valid during the call): no copy of it.
+  void CallPlugin(const std::string& path, const std::string& action_key, const std::u16string& args,
+                  const std::function<void(std::u16string_view)>& answered);
 
   // Performs one byte call through the module's PlnOnProcessBytes: true
   // with its answer in `answer`, or false with the reason (UTF-8) there: the

@@ -181,9 +181,9 @@ TEST_F(BrowserLifecycleTest, AnswersGoToTheAskingDocumentAndPushesToTheMainPage)
   int main = engine_.OnBrowserCreated(false);
   int popup = engine_.OnBrowserCreated(true);
   // One uid asked from two documents of two browsers.
-  ASSERT_TRUE(engine_.OnPageRequest(main, 11, "file", "uid", "echo", "a", u"{}"));
-  ASSERT_TRUE(engine_.OnPageRequest(popup, 22, "https://app.example.com", "uid", "echo", "a", u"{}"));
-  EXPECT_FALSE(engine_.OnPageRequest(popup, 23, "https://app.example.com.evil.net", "uid", "echo", "a", u"{}"));
+  ASSERT_TRUE(engine_.OnPageRequest(main, 11, "file", "uid", "echo", "a", "{}"));
+  ASSERT_TRUE(engine_.OnPageRequest(popup, 22, "https://app.example.com", "uid", "echo", "a", "{}"));
+  EXPECT_FALSE(engine_.OnPageRequest(popup, 23, "https://app.example.com.evil.net", "uid", "echo", "a", "{}"));
   ASSERT_EQ(g_core_uids.size(), 2u);
   engine_.SendResponse(g_core_uids[1], u"second");
   engine_.SendResponse(g_core_uids[0], u"first");
@@ -210,13 +210,13 @@ void AnswerAtOnce(std::string uid, std::string, std::string, std::u16string args
 
 TEST_F(BrowserLifecycleTest, AQuickAnswerIsDeliveredWhileTheUiThreadWaitsOnceAndInOrder) {
   int main = engine_.OnBrowserCreated(false);
-  ASSERT_TRUE(engine_.OnPageRequest(main, 11, "file", "slow", "echo", "a", u"{}"));
+  ASSERT_TRUE(engine_.OnPageRequest(main, 11, "file", "slow", "echo", "a", "{}"));
   engine_.AwaitQuickAnswer();  // found nothing
   g_answering_engine = &engine_;
   handler_.SetRequestForwarder(&AnswerAtOnce);
   engine_.SendResponse(g_core_uids[0], u"earlier");  // came back meanwhile
   std::this_thread::sleep_for(BrowserEngine::kQuickAnswerPause);  // the vain wait's pause is over
-  ASSERT_TRUE(engine_.OnPageRequest(main, 11, "file", "quick", "echo", "a", u"now"));
+  ASSERT_TRUE(engine_.OnPageRequest(main, 11, "file", "quick", "echo", "a", "now"));
   EXPECT_TRUE(Calls().empty()) << "the binding notes the request first";
   engine_.AwaitQuickAnswer();
   EXPECT_EQ(Calls(), (std::vector<std::string>{"deliver 1/11 slow=earlier", "deliver 1/11 quick=now"}));

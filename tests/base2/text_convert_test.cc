@@ -73,6 +73,31 @@ TEST(TextConvertTest, InvalidInputBecomesReplacementCharacters) {
   EXPECT_FALSE(IsValidUtf8("\xBF\xBC"));  // GBK bytes
 }
 
+// A buffer used again holds exactly the new text, whatever it held before,
+// and keeps its memory; only large buffers are kept, a few of them.
+TEST(TextConvertTest, ConversionIntoReusedMemory) {
+  std::u16string buffer;
+  base2::Utf8ToUtf16Into(std::string(100000, 'a') + "\xe9\xa1\xb5", buffer);
+  EXPECT_EQ(buffer.size(), 100001u);
+  const char16_t* memory = buffer.data();
+  for (const std::string& text : {std::string("xy"), std::string("\xf0\x9f\x98\x80z"), std::string(), std::string(99999, 'b')}) {
+    base2::Utf8ToUtf16Into(text, buffer);
+    EXPECT_EQ(buffer, base2::Utf8ToUtf16(text)) << text.size();
+  }
+  EXPECT_EQ(buffer.data(), memory) << "the memory is used again";
+
+  for (size_t i = 0; i < base2::Utf16Buffers::kKept; ++i) base2::Utf16Buffers::Take();  // none kept
+  base2::Utf16Buffers::Give(u"small");
+  EXPECT_EQ(base2::Utf16Buffers::Take().capacity() >= base2::Utf16Buffers::kLargeUnits, false);
+  for (size_t i = 0; i < base2::Utf16Buffers::kKept + 1; ++i) {
+    base2::Utf16Buffers::Give(std::u16string(base2::Utf16Buffers::kLargeUnits, u'x'));
+  }
+  for (size_t i = 0; i < base2::Utf16Buffers::kKept; ++i) {
+    EXPECT_GE(base2::Utf16Buffers::Take().capacity(), base2::Utf16Buffers::kLargeUnits);
+  }
+  EXPECT_EQ(base2::Utf16Buffers::Take().capacity() >= base2::Utf16Buffers::kLargeUnits, false) << "a few at most";
+}
+
 TEST(TextConvertTest, CutNeverSplitsACharacter) {
   EXPECT_EQ(CutUtf8("abcdef", 4), "abcd");
   EXPECT_EQ(CutUtf8("ab\xE8\x80\x83", 4), "ab");

@@ -491,7 +491,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
       const char *uid, *key, *action, *args, *origin;
       guint64 document;
       g_variant_get(parameters, "(&s&s&s&st&s)", &uid, &key, &action, &args, &document, &origin);
-      if (self->OnPageRequest(self->IdOf(view), document, origin, uid, key, action, base2::Utf8ToUtf16(args)))
+      if (self->OnPageRequest(self->IdOf(view), document, origin, uid, key, action, args))
         self->AwaitQuickAnswer();
       return TRUE;
     }

@@ -424,7 +424,7 @@ class WebView2Engine : public BrowserEngine, private ViewEvents {
     // The origin policy refuses (and logs) before anything is kept; the
     // answer needs the document's frame, noted before it can come.
     if (OnPageRequest(id, message->document, origin, message->uid, message->plugin, message->action,
-                      base2::Utf8ToUtf16(message->args))) {
+                      message->args)) {
       browser.documents.Remember(message->document, frame);
       AwaitQuickAnswer();
     }
