@@ -304,9 +304,10 @@ int main() {
     const std::string page = std::string("peak-") + kind + ".html";
     home(page);
     double shell_peak = MeasurePeak(shell_command, scratch);
-    double floor_peak = MeasurePeak({(bench_dir / "bridge_floor").string(), (program / "packages/bench" / page).string(),
-                                     (bench_dir / "floor-extensions").string()},
-                                    scratch);
+    double floor_peak = MeasurePeak(
+        {(bench_dir / "bridge_floor").string(), (program / "packages/bench" / page).string(),
+         (bench_dir / "floor-extensions").string()},
+        scratch);
     bench::PrintFigure(std::string("bridge.peak_") + kind + "_16mib_mib", shell_peak, "MiB");
     bench::PrintFigure(std::string("bridge.peak_") + kind + "_16mib_floor_mib", floor_peak, "MiB");
   }

@@ -55,7 +55,9 @@ std::atomic<OnNotifyFunc> g_on_notify{nullptr};
 std::atomic<OnBytesFunc> g_on_bytes{nullptr};
 
 void ForwardBytes(std::string name, std::string plugin_key, std::string action_key, std::vector<uint8_t> bytes) {
-  if (OnBytesFunc hook = g_on_bytes.load()) hook(std::move(name), std::move(plugin_key), std::move(action_key), std::move(bytes));
+  if (OnBytesFunc hook = g_on_bytes.load()) {
+    hook(std::move(name), std::move(plugin_key), std::move(action_key), std::move(bytes));
+  }
 }
 
 

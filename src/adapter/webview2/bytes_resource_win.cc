@@ -56,7 +56,8 @@ void FilterBytesRequests(ICoreWebView2* view) {
   ComPtr<ICoreWebView2_22> view22;
   if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2_22, view, view22)) &&
       SUCCEEDED(view22->AddWebResourceRequestedFilterWithRequestSourceKinds(
-          filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT))) {
+          filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+          COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT))) {
     return;
   }
   view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
@@ -65,7 +66,9 @@ void FilterBytesRequests(ICoreWebView2* view) {
 bool IsBytesRequest(ICoreWebView2WebResourceRequestedEventArgs* args) {
   ComPtr<ICoreWebView2WebResourceRequest> request;
   SdkString uri;
-  if (FAILED(args->get_Request(request.GetAddressOf())) || !request || FAILED(request->get_Uri(uri.out()))) return false;
+  if (FAILED(args->get_Request(request.GetAddressOf())) || !request || FAILED(request->get_Uri(uri.out()))) {
+    return false;
+  }
   return uri.utf8().compare(0, sizeof(kBytesAddress) - 1, kBytesAddress) == 0;
 }
 

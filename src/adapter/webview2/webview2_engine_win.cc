@@ -742,7 +742,8 @@ class WebView2Engine : public BrowserEngine, private ViewEvents {
     args->GetDeferral(deferral.GetAddressOf());
     OnBytesRequest(read.url, read.method, read.origin, std::move(read.body),
                    [this, kept, deferral](BytesStatus status, std::vector<uint8_t> body) {
-                     if (auto response = BytesResponse(environment_.Get(), status, body)) kept->put_Response(response.Get());
+                     auto response = BytesResponse(environment_.Get(), status, body);
+                     if (response) kept->put_Response(response.Get());
                      if (deferral) deferral->Complete();
                    });
   }
