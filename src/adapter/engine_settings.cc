@@ -1,5 +1,8 @@
 #include "adapter/engine_settings.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <cctype>
 #include <cstring>
 
@@ -35,6 +38,14 @@ EngineSettings SettingsFor(const std::string& exe_dir) {
 
 std::string ErrorPagePath(const std::string& exe_dir) {
   return base2::JoinPath(base2::JoinPath(base2::JoinPath(exe_dir, "packages"), "defaultpage"), "loaderror.html");
+}
+
+std::string ErrorPageHtml(const std::string& exe_dir) {
+  std::ifstream file(std::filesystem::u8path(ErrorPagePath(exe_dir)), std::ios::binary);
+  std::string html(1 << 20, '\0');
+  file.read(html.data(), static_cast<std::streamsize>(html.size()));
+  html.resize(static_cast<size_t>(file.gcount()));
+  return html;
 }
 
 }  // namespace Adapter

@@ -39,6 +39,8 @@ EngineSettings SettingsFor(const std::string& exe_dir);
 
 // "packages/defaultpage/loaderror.html" below `exe_dir`.
 std::string ErrorPagePath(const std::string& exe_dir);
+// That page's text, at most 1 MiB of it ("" when it cannot be read).
+std::string ErrorPageHtml(const std::string& exe_dir);
 
 }  // namespace Adapter
 }  // namespace Qor

@@ -2,18 +2,15 @@
 
 #include <utility>
 
+#include "adapter/edge_guard.h"
+#include "common/pln_interface.h"
+
 namespace Qor {
 namespace Adapter {
 
-void RegisterBytesScheme(WebKitWebContext* context, WebKitURISchemeRequestCallback handler, gpointer data) {
-  webkit_web_context_register_uri_scheme(context, kBytesScheme, handler, data, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  // Fetched from the app's https: and file: pages alike.
-  webkit_security_manager_register_uri_scheme_as_secure(security, kBytesScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kBytesScheme);
-}
+namespace {
 
-BytesSchemeRequest ReadBytesSchemeRequest(WebKitURISchemeRequest* request, size_t limit) {
+BytesSchemeRequest ReadRequest(WebKitURISchemeRequest* request, size_t limit) {
   BytesSchemeRequest read;
   const gchar* uri = webkit_uri_scheme_request_get_uri(request);
   const gchar* method = webkit_uri_scheme_request_get_http_method(request);
@@ -30,10 +27,7 @@ BytesSchemeRequest ReadBytesSchemeRequest(WebKitURISchemeRequest* request, size_
   constexpr size_t kStep = size_t{1} << 20;
   for (;;) {
     size_t at = read.body.size();
-    if (at > limit) {
-      read.too_large = true;
-      break;
-    }
+    if (at > limit) break;
     read.body.resize(at + kStep);
     gsize got = 0;
     gboolean ok = g_input_stream_read_all(body, read.body.data() + at, kStep, &got, nullptr, nullptr);
@@ -44,7 +38,7 @@ BytesSchemeRequest ReadBytesSchemeRequest(WebKitURISchemeRequest* request, size_
   return read;
 }
 
-void FinishBytesSchemeRequest(WebKitURISchemeRequest* request, BytesStatus status, std::vector<uint8_t> body) {
+void Finish(WebKitURISchemeRequest* request, BytesStatus status, std::vector<uint8_t> body) {
   auto* owned = new std::vector<uint8_t>(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                              [](gpointer data) { delete static_cast<std::vector<uint8_t>*>(data); },
@@ -65,6 +59,29 @@ void FinishBytesSchemeRequest(WebKitURISchemeRequest* request, BytesStatus statu
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes them
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
+}
+
+void OnRequest(WebKitURISchemeRequest* request, gpointer handler) {
+  Guarded("OnBytesSchemeRequest", [&] {
+    if (!UiThread::Check("OnBytesSchemeRequest")) return;
+    g_object_ref(request);
+    (*static_cast<BytesSchemeHandler*>(handler))(
+        ReadRequest(request, PLN_MAX_BYTES_REQUEST), [request](BytesStatus status, std::vector<uint8_t> body) {
+          Finish(request, status, std::move(body));
+          g_object_unref(request);
+        });
+  });
+}
+
+}  // namespace
+
+void RegisterBytesScheme(WebKitWebContext* context, BytesSchemeHandler handler) {
+  webkit_web_context_register_uri_scheme(context, kBytesScheme, &OnRequest, new BytesSchemeHandler(std::move(handler)),
+                                         [](gpointer data) { delete static_cast<BytesSchemeHandler*>(data); });
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  // Fetched from the app's https: and file: pages alike.
+  webkit_security_manager_register_uri_scheme_as_secure(security, kBytesScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kBytesScheme);
 }
 
 }  // namespace Adapter

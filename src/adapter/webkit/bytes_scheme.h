@@ -7,7 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
-#include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,22 +16,20 @@
 namespace Qor {
 namespace Adapter {
 
-// Registers the scheme on `context` as secure and CORS-enabled, its
-// requests going to `handler` (UI thread).
-void RegisterBytesScheme(WebKitWebContext* context, WebKitURISchemeRequestCallback handler, gpointer data);
-
-// What a request to the scheme carries.
+// What a request to the scheme carries. A body past PLN_MAX_BYTES_REQUEST
+// is read up to a step beyond it, which the life-cycle refuses.
 struct BytesSchemeRequest {
   std::string url;
   std::string method;
   std::string origin;  // the engine's Origin header; "" without one
   std::vector<uint8_t> body;
-  bool too_large = false;  // the body passed `limit`; `body` holds what was read
 };
-BytesSchemeRequest ReadBytesSchemeRequest(WebKitURISchemeRequest* request, size_t limit);
+using BytesSchemeHandler = std::function<void(BytesSchemeRequest request, ByteChannel::Reply reply)>;
 
-// Ends `request` with `status` and `body`, which the response owns.
-void FinishBytesSchemeRequest(WebKitURISchemeRequest* request, BytesStatus status, std::vector<uint8_t> body);
+// Registers the scheme on `context` as secure and CORS-enabled; each of its
+// requests goes to `handler` (guarded, UI thread only), and the request
+// ends with the response `reply` is given, now or later.
+void RegisterBytesScheme(WebKitWebContext* context, BytesSchemeHandler handler);
 
 }  // namespace Adapter
 }  // namespace Qor

@@ -17,13 +17,13 @@
 #include "adapter/page_script_config.h"
 #include "adapter/webkit/bytes_scheme.h"
 #include "adapter/webkit/gtk_dialogs.h"
+#include "adapter/webkit/network_settings.h"
 #include "adapter/webkit/response_parameters.h"
 #include "adapter/webkit/signal_edge.h"
 #include "adapter/webkit/user_messages.h"
 #include "adapter/webkit/webkit_engine_posix.h"
 #include "base2/file_path.h"
 #include "base2/text_convert.h"
-#include "common/pln_interface.h"
 #include "platform/append_file.h"
 #include "platform/logging.h"
 
@@ -97,7 +97,10 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
                                 handler().exe_dir().c_str(), gboolean{settings.log_page_errors},
                                 gboolean{settings.page_console}));
     ConnectEdge<&OnDownloadStarted>(context_, "download-started", "WebKitEngine::OnDownloadStarted", this);
-    RegisterBytesScheme(context_, &OnBytesScheme, this);
+    // A request to the byte channel's scheme, from any page, is judged by its ticket.
+    RegisterBytesScheme(context_, [this](BytesSchemeRequest read, ByteChannel::Reply reply) {
+      OnBytesRequest(read.url, read.method, read.origin, std::move(read.body), std::move(reply));
+    });
     automation_ = settings.automation;
     if (automation_) {
       webkit_web_context_set_automation_allowed(context_, TRUE);
@@ -169,30 +172,11 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
                                              AppConfigAtStart(handler().exe_dir(), startup_options)));
   }
 
-  // Given with the first view, not when the context is made: giving them
-  // starts the network process, which would otherwise take the processor
-  // from this process's own start-up. No request can precede them.
-  void GiveNetworkSettings() {
-    if (!network_settings_) return;
-    const EngineSettings& settings = *network_settings_;
-    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(context_);
-    if (settings.ignore_certificate_errors) {
-      webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_IGNORE);
-    }
-    if (!settings.use_proxy) {
-      webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_NO_PROXY, nullptr);
-    }
-    WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(data);
-    if (settings.persist_session_cookies) {
-      std::string store = base2::JoinPath(settings.cache_dir, "cookies.sqlite");
-      webkit_cookie_manager_set_persistent_storage(cookies, store.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    }
-    webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
-    network_settings_.reset();
-  }
-
   WebKitWebView* NewView(WebKitWebView* related) {
-    GiveNetworkSettings();
+    // Given with the first view, not when the context is made: giving them
+    // starts the network process, which would otherwise take the processor
+    // from this process's own start-up. No request can precede them.
+    if (network_settings_) ApplyNetworkSettings(context_, *std::exchange(network_settings_, std::nullopt));
     GtkWidget* view = related ? webkit_web_view_new_with_related_view(related)
                               : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings",
                                                         settings_, "is-controlled-by-automation", automation_,
@@ -298,21 +282,15 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
 
   // The main loop's thread is the UI thread; a high priority puts answers
   // before redrawing.
-  void PostToUiThread(std::function<void()> task) override {
-    g_idle_add_full(
-        G_PRIORITY_HIGH,
+  void PostToUiThread(std::function<void()> task) override { Post(G_PRIORITY_HIGH, 0, std::move(task)); }
+  void PostToUiThreadLater(std::chrono::milliseconds delay, std::function<void()> task) override {
+    Post(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), std::move(task));
+  }
+  static void Post(gint priority, guint delay_ms, std::function<void()> task) {
+    g_timeout_add_full(
+        priority, delay_ms,
         [](gpointer data) {
           Guarded("PostToUiThread", [&] { (*static_cast<std::function<void()>*>(data))(); });
-          return G_SOURCE_REMOVE;
-        },
-        new std::function<void()>(std::move(task)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-  }
-
-  void PostToUiThreadLater(std::chrono::milliseconds delay, std::function<void()> task) override {
-    g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
-        [](gpointer data) {
-          Guarded("PostToUiThreadLater", [&] { (*static_cast<std::function<void()>*>(data))(); });
           return G_SOURCE_REMOVE;
         },
         new std::function<void()>(std::move(task)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
@@ -523,22 +501,6 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     return FALSE;
   }
 
-  // A request to the byte channel's scheme, from any page: the life-cycle
-  // judges it by its ticket; the answer may come later, from the core.
-  static void OnBytesScheme(WebKitURISchemeRequest* request, gpointer data) {
-    Guarded("WebKitEngine::OnBytesScheme", [&] {
-      if (!UiThread::Check("WebKitEngine::OnBytesScheme")) return;
-      BytesSchemeRequest read = ReadBytesSchemeRequest(request, PLN_MAX_BYTES_REQUEST);
-      g_object_ref(request);
-      static_cast<WebKitEngine*>(data)->OnBytesRequest(
-          read.url, read.method, read.origin, std::move(read.body),
-          [request](BytesStatus status, std::vector<uint8_t> body) {
-            FinishBytesSchemeRequest(request, status, std::move(body));
-            g_object_unref(request);
-          });
-    });
-  }
-
   // Downloads: a save dialog proposing the documents folder and a free
   // name; "下载完成！" when the file is complete, "下载失败！" when it failed
   // (the user's own cancel says nothing). Each is judged by the download
@@ -576,7 +538,7 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
   WebKitWebContext* context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
   SaveDialogs save_dialogs_;
-  std::optional<EngineSettings> network_settings_;  // TLS, proxy and cookies, until GiveNetworkSettings
+  std::optional<EngineSettings> network_settings_;  // TLS, proxy and cookies, until the first view
   GtkWidget* parent_ = nullptr;
   GtkWidget* host_ = nullptr;
   GMainLoop* loop_ = nullptr;

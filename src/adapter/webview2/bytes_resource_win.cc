@@ -3,6 +3,7 @@
 #include <shlwapi.h>
 
 #include "adapter/webview2/engine_parts_win.h"
+#include "common/pln_interface.h"
 #include "platform/wide_text_win.h"
 
 namespace Qor {
@@ -63,16 +64,9 @@ void FilterBytesRequests(ICoreWebView2* view) {
   view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
 }
 
-bool IsBytesRequest(ICoreWebView2WebResourceRequestedEventArgs* args) {
-  ComPtr<ICoreWebView2WebResourceRequest> request;
-  SdkString uri;
-  if (FAILED(args->get_Request(request.GetAddressOf())) || !request || FAILED(request->get_Uri(uri.out()))) {
-    return false;
-  }
-  return uri.utf8().compare(0, sizeof(kBytesAddress) - 1, kBytesAddress) == 0;
-}
+namespace {
 
-BytesResourceRequest ReadBytesResourceRequest(ICoreWebView2WebResourceRequestedEventArgs* args, size_t limit) {
+BytesResourceRequest ReadRequest(ICoreWebView2WebResourceRequestedEventArgs* args, size_t limit) {
   BytesResourceRequest read;
   ComPtr<ICoreWebView2WebResourceRequest> request;
   if (FAILED(args->get_Request(request.GetAddressOf())) || !request) return read;
@@ -101,8 +95,8 @@ BytesResourceRequest ReadBytesResourceRequest(ICoreWebView2WebResourceRequestedE
   return read;
 }
 
-ComPtr<ICoreWebView2WebResourceResponse> BytesResponse(ICoreWebView2Environment* environment, BytesStatus status,
-                                                      const std::vector<uint8_t>& body) {
+ComPtr<ICoreWebView2WebResourceResponse> Response(ICoreWebView2Environment* environment, BytesStatus status,
+                                                 const std::vector<uint8_t>& body) {
   ComPtr<ICoreWebView2WebResourceResponse> response;
   ComPtr<IStream> stream;
   stream.Attach(SHCreateMemStream(body.data(), static_cast<UINT>(body.size())));
@@ -116,6 +110,22 @@ ComPtr<ICoreWebView2WebResourceResponse> BytesResponse(ICoreWebView2Environment*
   environment->CreateWebResourceResponse(stream.Get(), static_cast<int>(status), answered ? L"OK" : L"Refused",
                                          headers.c_str(), response.GetAddressOf());
   return response;
+}
+
+}  // namespace
+
+void ServeBytesRequest(ICoreWebView2WebResourceRequestedEventArgs* args, ICoreWebView2Environment* environment,
+                       const std::function<void(BytesResourceRequest, ByteChannel::Reply)>& handler) {
+  BytesResourceRequest read = ReadRequest(args, PLN_MAX_BYTES_REQUEST);
+  if (read.url.compare(0, sizeof(kBytesAddress) - 1, kBytesAddress) != 0) return;  // another filter's
+  ComPtr<ICoreWebView2WebResourceRequestedEventArgs> kept(args);
+  ComPtr<ICoreWebView2Environment> maker(environment);
+  ComPtr<ICoreWebView2Deferral> deferral;
+  args->GetDeferral(deferral.GetAddressOf());
+  handler(std::move(read), [kept, maker, deferral](BytesStatus status, std::vector<uint8_t> body) {
+    if (auto response = Response(maker.Get(), status, body)) kept->put_Response(response.Get());
+    if (deferral) deferral->Complete();
+  });
 }
 
 }  // namespace Adapter

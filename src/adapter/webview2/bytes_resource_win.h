@@ -10,6 +10,7 @@
 #include <WebView2.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,23 +30,20 @@ ComPtr<ICoreWebView2CustomSchemeRegistration> BytesSchemeRegistration();
 // as expected for iframes"). Before the first navigation.
 void FilterBytesRequests(ICoreWebView2* view);
 
-// Whether `args` is a request to the channel's scheme.
-bool IsBytesRequest(ICoreWebView2WebResourceRequestedEventArgs* args);
-
-// What a request to the scheme carries; a body past `limit` is read up to
-// one step beyond it, which the life-cycle refuses.
+// What a request to the scheme carries. A body past PLN_MAX_BYTES_REQUEST
+// is read up to a step beyond it, which the life-cycle refuses.
 struct BytesResourceRequest {
   std::string url;
   std::string method;
   std::string origin;  // its Origin header; "" without one
   std::vector<uint8_t> body;
 };
-BytesResourceRequest ReadBytesResourceRequest(ICoreWebView2WebResourceRequestedEventArgs* args, size_t limit);
 
-// The response for `status` and `body`, made by `environment`; null when it
-// could not be made.
-ComPtr<ICoreWebView2WebResourceResponse> BytesResponse(ICoreWebView2Environment* environment, BytesStatus status,
-                                                      const std::vector<uint8_t>& body);
+// When `args` is a request to the channel's scheme: takes the runtime's
+// deferral and hands the request to `handler`; the response `reply` is
+// given, now or later, is made by `environment` and ends the request.
+void ServeBytesRequest(ICoreWebView2WebResourceRequestedEventArgs* args, ICoreWebView2Environment* environment,
+                       const std::function<void(BytesResourceRequest, ByteChannel::Reply)>& handler);
 
 }  // namespace Adapter
 }  // namespace Qor

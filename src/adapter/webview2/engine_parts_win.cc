@@ -28,6 +28,28 @@ HRESULT CopyOut(const std::wstring& text, LPWSTR* value) {
 
 std::string Utf8(const wchar_t* text) { return text ? platform::WideToUtf8(text) : std::string(); }
 
+std::string HresultText(HRESULT result) {
+  char code[16];
+  std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(result));
+  return code;
+}
+
+void ApplyViewSettings(ICoreWebView2* view, bool dev_tools) {
+  ComPtr<ICoreWebView2Settings> settings;
+  if (FAILED(view->get_Settings(settings.GetAddressOf())) || !settings) return;
+  settings->put_IsWebMessageEnabled(TRUE);
+  settings->put_AreDefaultContextMenusEnabled(FALSE);  // no context menu, ever
+  settings->put_AreDevToolsEnabled(dev_tools);
+  settings->put_AreHostObjectsAllowed(FALSE);
+  settings->put_IsStatusBarEnabled(FALSE);
+  settings->put_IsBuiltInErrorPageEnabled(FALSE);
+  // Ctrl+wheel and Ctrl+plus do not zoom the page, as on Linux.
+  settings->put_IsZoomControlEnabled(FALSE);
+  // F5, Ctrl+R and the like: the page keeps its keys, the browser none.
+  ComPtr<ICoreWebView2Settings3> more;
+  if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2Settings3, settings, more))) more->put_AreBrowserAcceleratorKeysEnabled(FALSE);
+}
+
 ULONG EnvironmentOptions::Release() {
   ULONG left = --references_;
   if (left == 0) delete this;
@@ -170,11 +192,8 @@ std::string StartFailureText(HRESULT result, const std::string& data_folder) {
       return std::string(texts.too_many_runtimes) + data_folder;
     case HRESULT_FROM_WIN32(ERROR_INVALID_STATE):
       return std::string(texts.data_folder_in_use) + data_folder;
-    default: {
-      char code[16];
-      std::snprintf(code, sizeof(code), "0x%08lX", static_cast<unsigned long>(result));
-      return std::string(texts.engine_failed) + code + "\n" + texts.runtime_repair;
-    }
+    default:
+      return std::string(texts.engine_failed) + HresultText(result) + "\n" + texts.runtime_repair;
   }
 }
 

@@ -20,6 +20,13 @@ namespace Qor {
 namespace Adapter {
 
 std::string Utf8(const wchar_t* text);
+// "0x8007000E": an HRESULT as the runtime's documents write it.
+std::string HresultText(HRESULT result);
+
+// A new view's settings: web messages on, no context menu, no host
+// objects, status bar, built-in error page, zoom or browser keys;
+// developer tools as `dev_tools` says.
+void ApplyViewSettings(ICoreWebView2* view, bool dev_tools);
 
 // A string the SDK allocated, freed with CoTaskMemFree.
 class SdkString {

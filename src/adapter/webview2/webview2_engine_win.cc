@@ -12,8 +12,6 @@
 
 #include <WebView2.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,7 +32,6 @@
 #include "adapter/webview2/view_events_win.h"
 #include "base2/file_path.h"
 #include "base2/text_convert.h"
-#include "common/pln_interface.h"
 #include "platform/guid.h"
 #include "platform/logging.h"
 #include "platform/native_library.h"
@@ -197,12 +194,7 @@ class WebView2Engine : public BrowserEngine, private ViewEvents {
   // a runtime's completion), and the program ends. `message` empty: none.
   void Fail(std::string message, const char* what, HRESULT result = S_OK) {
     if (result != E_ABORT) OnEngineFailed();  // E_ABORT: the window closed while the runtime started
-    std::string code;
-    if (result != S_OK) {
-      char hex[16];
-      std::snprintf(hex, sizeof(hex), "0x%08lX", static_cast<unsigned long>(result));
-      code = std::string(" (") + hex + ": " + platform::SystemErrorText(result) + ")";
-    }
+    std::string code = result == S_OK ? "" : " (" + HresultText(result) + ": " + platform::SystemErrorText(result) + ")";
     LOG(ERROR) << "【WebView2Engine::Fail】no browser engine: " << what << code << "; the runtime: " << kRuntimeDownloadUrl;
     PostToUiThread([this, message] {
       if (!message.empty()) {
@@ -243,20 +235,7 @@ class WebView2Engine : public BrowserEngine, private ViewEvents {
     browser.window = popup_window;
     controller->get_CoreWebView2(browser.view.GetAddressOf());
     ICoreWebView2* view = browser.view.Get();
-    ComPtr<ICoreWebView2Settings> settings;
-    if (SUCCEEDED(view->get_Settings(settings.GetAddressOf())) && settings) {
-      settings->put_IsWebMessageEnabled(TRUE);
-      settings->put_AreDefaultContextMenusEnabled(FALSE);  // no context menu, ever
-      settings->put_AreDevToolsEnabled(handler().OnKey(kKeyF12) == KeyAction::kOpenDevTools);
-      settings->put_AreHostObjectsAllowed(FALSE);
-      settings->put_IsStatusBarEnabled(FALSE);
-      settings->put_IsBuiltInErrorPageEnabled(FALSE);
-      // Ctrl+wheel and Ctrl+plus do not zoom the page, as on Linux.
-      settings->put_IsZoomControlEnabled(FALSE);
-      // F5, Ctrl+R and the like: the page keeps its keys, the browser none.
-      ComPtr<ICoreWebView2Settings3> more;
-      if (SUCCEEDED(QOR_WV2_QUERY(ICoreWebView2Settings3, settings, more))) more->put_AreBrowserAcceleratorKeysEnabled(FALSE);
-    }
+    ApplyViewSettings(view, handler().OnKey(kKeyF12) == KeyAction::kOpenDevTools);
     FilterBytesRequests(view);
     if (!ConnectViewEvents(controller, view, id, popup_window, this)) {
       LOG(ERROR) << "【WebView2Engine::SetUp】the runtime is too old for iframes and downloads: " << kRuntimeDownloadUrl;
@@ -267,8 +246,8 @@ class WebView2Engine : public BrowserEngine, private ViewEvents {
     // completion comes later. `ready` runs then, with the events above set.
     auto when_added = [this, id, ready](HRESULT result, LPCWSTR) {
       if (FAILED(result)) {
-        LOG(ERROR) << "【WebView2Engine::SetUp】the page script was not added (0x" << std::hex
-                   << static_cast<unsigned long>(result) << std::dec << "); the pages of this window get no cef";
+        LOG(ERROR) << "【WebView2Engine::SetUp】the page script was not added (" << HresultText(result)
+                   << "); the pages of this window get no cef";
       }
       if (HasBrowser(id)) ready(id);
       return S_OK;
@@ -288,9 +267,8 @@ class WebView2Engine : public BrowserEngine, private ViewEvents {
     if (found == browsers_.end()) return;
     HRESULT navigated = found->second.view->Navigate(platform::Utf8ToWide(address).c_str());
     if (SUCCEEDED(navigated)) return;
-    char text[64];
-    std::snprintf(text, sizeof(text), "the address was refused (0x%08lX)", static_cast<unsigned long>(navigated));
-    OnLoadFailed(id, {LoadFailure::Kind::kFailed, static_cast<int>(navigated), text, address});
+    OnLoadFailed(id, {LoadFailure::Kind::kFailed, static_cast<int>(navigated),
+                      "the address was refused (" + HresultText(navigated) + ")", address});
   }
 
   void ReloadAfterCrash(int id) override {
@@ -536,18 +514,9 @@ class WebView2Engine : public BrowserEngine, private ViewEvents {
       if (browser == browsers_.end()) return;
       auto iframe = browser->second.frames.find(frame);
       if (iframe == browser->second.frames.end()) return;
-      std::string script = FrameErrorPageScript(url, ErrorPageUrl(), ErrorPageHtml());
+      std::string script = FrameErrorPageScript(url, ErrorPageUrl(), ErrorPageHtml(handler().exe_dir()));
       iframe->second->ExecuteScript(platform::Utf8ToWide(script).c_str(), nullptr);
     });
-  }
-
-  // loaderror.html's text, at most 1 MiB of it.
-  std::string ErrorPageHtml() {
-    std::ifstream file(std::filesystem::u8path(ErrorPagePath(handler().exe_dir())), std::ios::binary);
-    std::string html(1 << 20, '\0');
-    file.read(html.data(), static_cast<std::streamsize>(html.size()));
-    html.resize(static_cast<size_t>(file.gcount()));
-    return html;
   }
 
   // A page opens a window: a top-level window of our own with a browser
@@ -601,8 +570,7 @@ class WebView2Engine : public BrowserEngine, private ViewEvents {
   // false when none could be started.
   bool RenewEnvironment(HWND window, ComPtr<ICoreWebView2NewWindowRequestedEventArgs> args,
                         ComPtr<ICoreWebView2Deferral> deferral, HRESULT why) {
-    LOG(WARNING) << "【WebView2Engine::OnNewWindowRequested】the runtime in use made no window (0x" << std::hex
-                 << static_cast<unsigned long>(why) << std::dec
+    LOG(WARNING) << "【WebView2Engine::OnNewWindowRequested】the runtime in use made no window (" << HresultText(why)
                  << "): a new environment is made (the runtime may have been updated)";
     HRESULT created = CreateEnvironment(
         QOR_WV2_HANDLER(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, "OnEnvironmentRenewed",
@@ -622,8 +590,7 @@ class WebView2Engine : public BrowserEngine, private ViewEvents {
   // runtime does not open a window of its own, without the bridge.
   static void RefusePopup(HWND window, ICoreWebView2NewWindowRequestedEventArgs* args, ICoreWebView2Deferral* deferral,
                           HRESULT why) {
-    LOG(ERROR) << "【WebView2Engine::OnNewWindowRequested】the window could not be made (0x" << std::hex
-               << static_cast<unsigned long>(why) << std::dec << ")";
+    LOG(ERROR) << "【WebView2Engine::OnNewWindowRequested】the window could not be made (" << HresultText(why) << ")";
     if (IsWindow(window)) DestroyWindow(window);
     args->put_Handled(TRUE);
     if (deferral) deferral->Complete();
@@ -732,20 +699,11 @@ class WebView2Engine : public BrowserEngine, private ViewEvents {
     }
   }
 
-  // A request to the byte channel's scheme, from any document: judged by
-  // its ticket; the response may come later, from the core.
+  // A request to the byte channel's scheme, from any document: judged by its ticket.
   void OnWebResourceRequested(ICoreWebView2WebResourceRequestedEventArgs* args) override {
-    if (!IsBytesRequest(args)) return;
-    BytesResourceRequest read = ReadBytesResourceRequest(args, PLN_MAX_BYTES_REQUEST);
-    ComPtr<ICoreWebView2WebResourceRequestedEventArgs> kept(args);
-    ComPtr<ICoreWebView2Deferral> deferral;
-    args->GetDeferral(deferral.GetAddressOf());
-    OnBytesRequest(read.url, read.method, read.origin, std::move(read.body),
-                   [this, kept, deferral](BytesStatus status, std::vector<uint8_t> body) {
-                     auto response = BytesResponse(environment_.Get(), status, body);
-                     if (response) kept->put_Response(response.Get());
-                     if (deferral) deferral->Complete();
-                   });
+    ServeBytesRequest(args, environment_.Get(), [this](BytesResourceRequest read, ByteChannel::Reply reply) {
+      OnBytesRequest(read.url, read.method, read.origin, std::move(read.body), std::move(reply));
+    });
   }
 
   // Downloads go to the documents folder under a free name (the runtime
