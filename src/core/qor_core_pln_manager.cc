@@ -271,6 +271,9 @@ bool QorCorePlnManager::CallPluginBytes(const std::string& path, const std::stri
     answer.assign(kNone, kNone + sizeof(kNone) - 1);
     return false;
   }
+  // Room for an answer as large as the question (an echo, a conversion):
+  // no copy as it grows. Pages not written are never made resident.
+  answer.reserve(std::min<size_t>(data.size(), size_t{64} << 20));
   PlnBytesAnswer sink{&answer};
   int result = process(action_key.c_str(), data.data(), data.size(), &sink, &WriteBytes);
   return result == 0;

@@ -16,23 +16,27 @@ BytesSchemeRequest ReadRequest(WebKitURISchemeRequest* request, size_t limit) {
   const gchar* method = webkit_uri_scheme_request_get_http_method(request);
   read.url = uri ? uri : "";
   read.method = method ? method : "";
+  goffset declared = 0;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     const char* origin = soup_message_headers_get_one(headers, "Origin");
     read.origin = origin ? origin : "";
+    declared = soup_message_headers_get_content_length(headers);
   }
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (!body) return read;
   // The body is in memory already (WebKit hands the fetch's whole body
-  // over): read at once, in large steps, up to one past the limit.
+  // over): read at once, into room for its declared length and a byte
+  // more (no copy as it grows), then in large steps, up to one past the limit.
   constexpr size_t kStep = size_t{1} << 20;
-  for (;;) {
+  size_t first = declared > 0 && static_cast<guint64>(declared) <= limit ? static_cast<size_t>(declared) + 1 : kStep;
+  for (size_t step = first;; step = kStep) {
     size_t at = read.body.size();
     if (at > limit) break;
-    read.body.resize(at + kStep);
+    read.body.resize(at + step);
     gsize got = 0;
-    gboolean ok = g_input_stream_read_all(body, read.body.data() + at, kStep, &got, nullptr, nullptr);
+    gboolean ok = g_input_stream_read_all(body, read.body.data() + at, step, &got, nullptr, nullptr);
     read.body.resize(at + got);
-    if (!ok || got < kStep) break;
+    if (!ok || got < step) break;
   }
   g_object_unref(body);
   return read;

@@ -287,13 +287,17 @@ class WebKitEngine : public BrowserEngine, public WebKitEngineAccess {
     Post(G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()), std::move(task));
   }
   static void Post(gint priority, guint delay_ms, std::function<void()> task) {
-    g_timeout_add_full(
-        priority, delay_ms,
-        [](gpointer data) {
-          Guarded("PostToUiThread", [&] { (*static_cast<std::function<void()>*>(data))(); });
-          return G_SOURCE_REMOVE;
-        },
-        new std::function<void()>(std::move(task)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    GSourceFunc run = [](gpointer data) {
+      Guarded("PostToUiThread", [&] { (*static_cast<std::function<void()>*>(data))(); });
+      return G_SOURCE_REMOVE;
+    };
+    auto* kept = new std::function<void()>(std::move(task));
+    GDestroyNotify free = [](gpointer data) { delete static_cast<std::function<void()>*>(data); };
+    if (delay_ms == 0) {
+      g_idle_add_full(priority, run, kept, free);
+    } else {
+      g_timeout_add_full(priority, delay_ms, run, kept, free);
+    }
   }
 
   void DeliverToPage(int browser, uint64_t document, const std::string& uid, const std::string& text) override {

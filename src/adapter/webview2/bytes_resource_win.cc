@@ -82,15 +82,21 @@ BytesResourceRequest ReadRequest(ICoreWebView2WebResourceRequestedEventArgs* arg
   }
   ComPtr<IStream> content;
   if (FAILED(request->get_Content(content.GetAddressOf())) || !content) return read;
+  // Into room for the stream's size and a byte more (no copy as it
+  // grows), then in large steps, up to one past the limit.
   constexpr ULONG kStep = 1u << 20;
-  for (;;) {
+  STATSTG stat{};
+  ULONG first = SUCCEEDED(content->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart <= limit
+                    ? static_cast<ULONG>(stat.cbSize.QuadPart) + 1
+                    : kStep;
+  for (ULONG step = first;; step = kStep) {
     size_t at = read.body.size();
     if (at > limit) break;
-    read.body.resize(at + kStep);
+    read.body.resize(at + step);
     ULONG got = 0;
-    HRESULT result = content->Read(read.body.data() + at, kStep, &got);
+    HRESULT result = content->Read(read.body.data() + at, step, &got);
     read.body.resize(at + got);
-    if (FAILED(result) || got < kStep) break;
+    if (FAILED(result) || got < step) break;
   }
   return read;
 }
