@@ -15,6 +15,28 @@ bool OriginFits(const std::string& granted, const std::string& header) {
 
 }  // namespace
 
+std::vector<uint8_t> ReadBytesBody(std::optional<uint64_t> declared, size_t limit,
+                                   const std::function<size_t(uint8_t* into, size_t room)>& read) {
+  constexpr size_t kStep = size_t{1} << 20;
+  std::vector<uint8_t> body;
+  size_t step = declared && *declared <= limit ? static_cast<size_t>(*declared) + 1 : kStep;
+  while (body.size() <= limit) {
+    size_t at = body.size();
+    body.resize(at + step);
+    size_t got = read(body.data() + at, step);
+    body.resize(at + got);
+    if (got < step) break;
+    step = kStep;
+  }
+  return body;
+}
+
+std::vector<std::pair<const char*, const char*>> BytesResponseHeaders(BytesStatus status) {
+  return {{"Content-Type", status == BytesStatus::kAnswered ? "application/octet-stream" : "text/plain; charset=utf-8"},
+          {"Access-Control-Allow-Origin", "*"},
+          {"Cache-Control", "no-store"}};
+}
+
 std::string ByteChannel::Issue(Grant grant, Clock::time_point now) {
   // Two GUIDs: 244 random bits.
   std::string ticket = platform::NewGuidText();

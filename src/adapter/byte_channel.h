@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Qor {
@@ -31,6 +32,19 @@ enum class BytesStatus : int {
   kTooLarge = 413,   // more than PLN_MAX_BYTES_REQUEST
   kFailed = 500,     // the module failed or could not be called; the body says why
 };
+
+// A request's body from an engine's stream: `read(into, room)` fills at most
+// `room` bytes and says how many (fewer: the end). Read into room for its
+// `declared` size and a byte more where the engine tells it (no copy as it
+// grows), then in steps of 1 MiB, never more than a step past `limit`: a
+// body the life-cycle refuses costs no more memory than that.
+std::vector<uint8_t> ReadBytesBody(std::optional<uint64_t> declared, size_t limit,
+                                   const std::function<size_t(uint8_t* into, size_t room)>& read);
+
+// The response's headers for `status`: its content type, and the answer
+// readable by the page that fetched it whatever its origin ("null" for
+// file: pages), since the ticket decided who may have it.
+std::vector<std::pair<const char*, const char*>> BytesResponseHeaders(BytesStatus status);
 
 class ByteChannel {
  public:

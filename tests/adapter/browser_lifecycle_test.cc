@@ -610,6 +610,33 @@ TEST_F(BrowserLifecycleTest, ABytesCallIsJudgedAsARequestAndItsTicketServesOneFe
   EXPECT_EQ(g_core_bytes.size(), forwarded);
 }
 
+// The engines' request bodies: read whole, in one go when the engine tells
+// the size, and never more than a step past the limit from a stream that
+// does not end.
+TEST(ByteBodyTest, ReadWholeOnceWhenSizedAndBoundedWhenNot) {
+  std::vector<uint8_t> source(3u << 20 | 5);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 31);
+  for (std::optional<uint64_t> declared : {std::optional<uint64_t>(source.size()), std::optional<uint64_t>()}) {
+    size_t at = 0, reads = 0;
+    std::vector<uint8_t> body = ReadBytesBody(declared, 8u << 20, [&](uint8_t* into, size_t room) {
+      ++reads;
+      size_t got = std::min(room, source.size() - at);
+      std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at), got, into);
+      at += got;
+      return got;
+    });
+    EXPECT_TRUE(body == source) << body.size();
+    EXPECT_EQ(reads, declared ? 1u : 4u);
+  }
+  size_t offered = 0;
+  std::vector<uint8_t> endless = ReadBytesBody(std::nullopt, 2u << 20, [&](uint8_t*, size_t room) {
+    offered += room;
+    return room;
+  });
+  EXPECT_GT(endless.size(), 2u << 20);
+  EXPECT_LE(offered, 3u << 20) << "a step past the limit at most";
+}
+
 }  // namespace
 }  // namespace Adapter
 }  // namespace Qor

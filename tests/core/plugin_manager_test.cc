@@ -79,6 +79,9 @@ TEST_F(CoreTest, BytesGoToModulesThatTakeThemAndOthersKeepTheirTextCalls) {
   EXPECT_FALSE(none.first);
   EXPECT_EQ(TextOf(none.second), "the module takes no bytes (it has no PlnOnProcessBytes export)");
   EXPECT_EQ(Ask("t-none", "slow", "wait", u"0"), u"slow") << "a module without the export answers as before";
+  HandleBytesRequest("b-flood", "echo", "flood", {});
+  EXPECT_EQ(BytesAnswers::Get().WaitFor("b-flood").second.size(), size_t{PLN_MAX_BYTES_ANSWER})
+      << "an answer stops at its bound";
   auto key = BytesAnswers::Get().WaitFor("b-key");
   EXPECT_FALSE(key.first);
   EXPECT_NE(TextOf(key.second).find("is not a module key"), std::string::npos);

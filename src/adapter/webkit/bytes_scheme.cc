@@ -1,5 +1,6 @@
 #include "adapter/webkit/bytes_scheme.h"
 
+#include <optional>
 #include <utility>
 
 #include "adapter/edge_guard.h"
@@ -16,28 +17,21 @@ BytesSchemeRequest ReadRequest(WebKitURISchemeRequest* request, size_t limit) {
   const gchar* method = webkit_uri_scheme_request_get_http_method(request);
   read.url = uri ? uri : "";
   read.method = method ? method : "";
-  goffset declared = 0;
+  std::optional<uint64_t> declared;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     const char* origin = soup_message_headers_get_one(headers, "Origin");
     read.origin = origin ? origin : "";
-    declared = soup_message_headers_get_content_length(headers);
+    goffset length = soup_message_headers_get_content_length(headers);
+    if (length > 0) declared = static_cast<uint64_t>(length);
   }
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   if (!body) return read;
-  // The body is in memory already (WebKit hands the fetch's whole body
-  // over): read at once, into room for its declared length and a byte
-  // more (no copy as it grows), then in large steps, up to one past the limit.
-  constexpr size_t kStep = size_t{1} << 20;
-  size_t first = declared > 0 && static_cast<guint64>(declared) <= limit ? static_cast<size_t>(declared) + 1 : kStep;
-  for (size_t step = first;; step = kStep) {
-    size_t at = read.body.size();
-    if (at > limit) break;
-    read.body.resize(at + step);
+  // In memory already: WebKit hands the fetch's whole body over.
+  read.body = ReadBytesBody(declared, limit, [&](uint8_t* into, size_t room) {
     gsize got = 0;
-    gboolean ok = g_input_stream_read_all(body, read.body.data() + at, step, &got, nullptr, nullptr);
-    read.body.resize(at + got);
-    if (!ok || got < step) break;
-  }
+    g_input_stream_read_all(body, into, room, &got, nullptr, nullptr);
+    return static_cast<size_t>(got);
+  });
   g_object_unref(body);
   return read;
 }
@@ -53,13 +47,8 @@ void Finish(WebKitURISchemeRequest* request, BytesStatus status, std::vector<uin
   g_bytes_unref(bytes);
   g_object_unref(stream);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(
-      response, status == BytesStatus::kAnswered ? "application/octet-stream" : "text/plain; charset=utf-8");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  // The ticket decided who may have the answer: the fetching page reads it
-  // whatever its origin ("null" for file: pages).
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  for (const auto& [name, value] : BytesResponseHeaders(status)) soup_message_headers_append(headers, name, value);
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes them
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

@@ -2,6 +2,8 @@
 
 #include <shlwapi.h>
 
+#include <optional>
+
 #include "adapter/webview2/engine_parts_win.h"
 #include "common/pln_interface.h"
 #include "platform/wide_text_win.h"
@@ -9,15 +11,6 @@
 namespace Qor {
 namespace Adapter {
 namespace {
-
-HRESULT CopyOut(const wchar_t* text, LPWSTR* value) {
-  if (!value) return E_POINTER;
-  size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-  *value = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-  if (!*value) return E_OUTOFMEMORY;
-  memcpy(*value, text, bytes);
-  return S_OK;
-}
 
 class BytesScheme final : public ComObject<ICoreWebView2CustomSchemeRegistration> {
  public:
@@ -82,22 +75,13 @@ BytesResourceRequest ReadRequest(ICoreWebView2WebResourceRequestedEventArgs* arg
   }
   ComPtr<IStream> content;
   if (FAILED(request->get_Content(content.GetAddressOf())) || !content) return read;
-  // Into room for the stream's size and a byte more (no copy as it
-  // grows), then in large steps, up to one past the limit.
-  constexpr ULONG kStep = 1u << 20;
   STATSTG stat{};
-  ULONG first = SUCCEEDED(content->Stat(&stat, STATFLAG_NONAME)) && stat.cbSize.QuadPart <= limit
-                    ? static_cast<ULONG>(stat.cbSize.QuadPart) + 1
-                    : kStep;
-  for (ULONG step = first;; step = kStep) {
-    size_t at = read.body.size();
-    if (at > limit) break;
-    read.body.resize(at + step);
+  std::optional<uint64_t> size;
+  if (SUCCEEDED(content->Stat(&stat, STATFLAG_NONAME))) size = stat.cbSize.QuadPart;
+  read.body = ReadBytesBody(size, limit, [&](uint8_t* into, size_t room) {
     ULONG got = 0;
-    HRESULT result = content->Read(read.body.data() + at, step, &got);
-    read.body.resize(at + got);
-    if (FAILED(result) || got < step) break;
-  }
+    return SUCCEEDED(content->Read(into, static_cast<ULONG>(room), &got)) ? size_t{got} : size_t{0};
+  });
   return read;
 }
 
@@ -107,14 +91,13 @@ ComPtr<ICoreWebView2WebResourceResponse> Response(ICoreWebView2Environment* envi
   ComPtr<IStream> stream;
   stream.Attach(SHCreateMemStream(body.data(), static_cast<UINT>(body.size())));
   if (!environment || !stream) return response;
-  bool answered = status == BytesStatus::kAnswered;
-  // The ticket decided who may have the answer: the fetching page reads it
-  // whatever its origin ("null" for file: pages).
-  std::wstring headers = std::wstring(L"Content-Type: ") +
-                         (answered ? L"application/octet-stream" : L"text/plain; charset=utf-8") +
-                         L"\r\nAccess-Control-Allow-Origin: *\r\nCache-Control: no-store";
-  environment->CreateWebResourceResponse(stream.Get(), static_cast<int>(status), answered ? L"OK" : L"Refused",
-                                         headers.c_str(), response.GetAddressOf());
+  std::string headers;
+  for (const auto& [name, value] : BytesResponseHeaders(status)) {
+    headers += (headers.empty() ? "" : "\r\n") + std::string(name) + ": " + value;
+  }
+  environment->CreateWebResourceResponse(stream.Get(), static_cast<int>(status),
+                                         status == BytesStatus::kAnswered ? L"OK" : L"Refused",
+                                         platform::Utf8ToWide(headers).c_str(), response.GetAddressOf());
   return response;
 }
 

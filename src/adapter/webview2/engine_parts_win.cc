@@ -14,8 +14,6 @@
 
 namespace Qor {
 namespace Adapter {
-namespace {
-
 HRESULT CopyOut(const std::wstring& text, LPWSTR* value) {
   if (!value) return E_POINTER;
   *value = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
@@ -23,8 +21,6 @@ HRESULT CopyOut(const std::wstring& text, LPWSTR* value) {
   wcscpy(*value, text.c_str());
   return S_OK;
 }
-
-}  // namespace
 
 std::string Utf8(const wchar_t* text) { return text ? platform::WideToUtf8(text) : std::string(); }
 

@@ -20,6 +20,8 @@ namespace Qor {
 namespace Adapter {
 
 std::string Utf8(const wchar_t* text);
+// `text` into `*value`, allocated with CoTaskMemAlloc, as the SDK's getters give strings.
+HRESULT CopyOut(const std::wstring& text, LPWSTR* value);
 // "0x8007000E": an HRESULT as the runtime's documents write it.
 std::string HresultText(HRESULT result);
 

@@ -4,6 +4,7 @@
 //   "wlog"  -> the same through WLOG
 // Bytes (PlnOnProcessBytes):
 //   "echo"  -> the bytes, written in two parts  "fail" -> a failure, with its reason
+//   "flood" -> 1 MiB at a time until the host refuses more
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -60,6 +61,12 @@ PLN_EXPORT int PLN_CALL PlnOnProcessBytes(const char* action_key, const void* da
     const char reason[] = "refused on purpose";
     write(answer, reason, sizeof(reason) - 1);
     return 1;
+  }
+  if (action == "flood") {
+    static const std::string mebibyte(1u << 20, 'f');
+    for (int i = 0; i < 1000 && write(answer, mebibyte.data(), mebibyte.size()) == 0; ++i) {
+    }
+    return 0;
   }
   const auto* bytes = static_cast<const char*>(data);
   write(answer, bytes, size / 2);

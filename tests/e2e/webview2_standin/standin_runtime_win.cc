@@ -508,6 +508,9 @@ std::vector<std::string> g_schemes;
 class Headers final : public Object<StubICoreWebView2HttpRequestHeaders, &IID_ICoreWebView2HttpRequestHeaders> {
  public:
   explicit Headers(std::string origin) : origin_(std::move(origin)) {}
+  // The reference does not say what GetHeader gives for a header the
+  // request lacks: this one fails the call, and the engine reads a failure
+  // or an empty value alike as none.
   HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override {
     if (_wcsicmp(name, L"Origin") != 0 || origin_.empty()) return E_INVALIDARG;
     return *value = Allocated(Wide(origin_)), S_OK;
