@@ -1,6 +1,5 @@
 #include "adapter/keys.h"
 
-
 namespace Qor {
 namespace Adapter {
 

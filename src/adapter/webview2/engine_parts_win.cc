@@ -14,6 +14,7 @@
 
 namespace Qor {
 namespace Adapter {
+
 HRESULT CopyOut(const std::wstring& text, LPWSTR* value) {
   if (!value) return E_POINTER;
   *value = static_cast<LPWSTR>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
